@@ -1,0 +1,54 @@
+#pragma once
+// The program's settings record, in the order of the settings file, its built-in values, and the
+// state the command line and the screen set-up leave for the rest of the program.
+
+#include <cstdint>
+
+#include "ui/colours.h"
+
+struct ProgramSettings {
+  int16_t baud_rate = 9600;
+  int16_t com_port = 0;  // 0..3 for COM1..COM4
+  int16_t init_pk232 = 1;
+  int16_t init_mouse_cursor = 0;
+  int16_t unknown_command_errors = 1;
+  int16_t save_restore_mail = 0;
+  int16_t rx_rows_25 = 15;
+  int16_t rx_rows_43 = 28;
+  int16_t irq = 4;
+  int16_t colours[ColourSlotCount] = {};  // copied into ColourScheme
+  int16_t reserved = 1;
+  int16_t scroll_back_size = 200;
+  char defaults_file[14] = "PKDEF_.DEF";
+  int16_t port_base = 0x3F8;
+  char call_file[14] = "PKCALL.DEF";
+  char call_data_file[14] = "PKCALL.DAT";
+  char editor[66] = "";
+  char fax_program[14] = "";
+  char transfer_program[14] = "";
+};
+extern ProgramSettings ProgramConfig;
+
+// Command-line state.
+extern bool Want43Lines;          // -H; after ScreenInit, whether 43 rows are in use
+extern int16_t MailOverride;      // -M 1, -N 0, none -1
+
+// Screen geometry.
+extern int ScreenRows;  // 25 or 43
+extern int RxRows;      // receive-window rows
+extern int TxRows;      // ScreenRows - RxRows - 5
+void SetScreenGeometry();
+
+// The main-menu index last chosen; 0..4 are the terminal modes.
+extern int CurrentMode;
+enum Mode : int { ModePacket, ModeAmtor, ModeBaudot, ModeAscii, ModeMorse };
+
+// The receive window's scroll-back store: references to stored screen lines.
+struct ScrollBack {
+  char** lines = nullptr;
+  int size = 0;
+  int used = 0;
+};
+extern ScrollBack ScrollBackStore;
+void ScrollBackAllocate(int size);
+void ScrollBackRelease();

@@ -1,0 +1,33 @@
+#pragma once
+// What a frame from the controller means: received text per packet channel, echoes and link
+// messages are shown in the terminal's receive window (and captured); replies belong to the
+// command exchange. Also the state of the ten packet channels and the controller's error texts.
+
+#include <cstdint>
+
+struct TextWindow;
+
+constexpr int ChannelCount = 10;
+
+struct ChannelInfo {
+  bool connected = true;
+  char station[14] = "Disconnected ";  // "%-13.13s"
+  bool conperm_shown = false;
+};
+extern ChannelInfo ChannelState[ChannelCount];
+
+extern int CurrentChannel;           // 0..9
+extern int LastShownChannel;         // control byte of the channel last shown, -1 for none
+constexpr int NoChannel = -1;
+
+// The receive window of the open terminal screen, nullptr when none is open, and the place the
+// terminal's cursor goes back to after received text was written.
+extern TextWindow* ReceiveWindow;
+extern int SavedCursorRow;
+extern int SavedCursorCol;
+
+// Processes one frame: the held frame if there is one, otherwise one from RxRing.
+void HandleIncomingFrame();
+
+// Text of a controller error code 1..21; nullptr for any other code.
+const char* ErrorText(int code);

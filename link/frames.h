@@ -1,0 +1,51 @@
+#pragma once
+// Host frames on the serial line. A frame is SOH (0x01), a control byte, data, ETB (0x17); inside
+// the data a DLE (0x10) makes the next byte literal. This module turns RxRing into frames, runs
+// the two exchanges everything else uses (a command and its reply, typed data and its "XX"
+// acknowledgement), polls the controller, and ends the program when the controller falls silent.
+// Times are milliseconds of the program clock.
+
+#include <cstdint>
+
+constexpr uint8_t SOH = 0x01;
+constexpr uint8_t DLE = 0x10;
+constexpr uint8_t ETB = 0x17;
+constexpr int FrameDataSize = 700;
+
+// The last frame received: data without escapes, NUL-terminated.
+struct ReceivedFrame {
+  uint8_t control = 0;  // 0 when nothing was received
+  uint8_t data[FrameDataSize] = {};
+  int length = 0;
+  int8_t error = 0;  // controller error code 1..21, 0 for none
+};
+extern ReceivedFrame RxFrame;
+
+// One frame set aside during a command exchange; length 0 means empty.
+struct SavedFrame {
+  uint8_t data[FrameDataSize] = {};
+  int length = 0;
+  uint8_t control = 0;
+};
+extern SavedFrame HeldFrame;
+
+// Called by the data exchange for each frame that arrives meanwhile (HandleIncomingFrame).
+extern void (*IncomingFrameHandler)();
+
+void DelayMs(uint32_t ms);
+// Returns when FrameCount is not zero or ms have passed.
+void WaitForFrame(uint32_t ms);
+// Raw text for the controller's command mode, one byte per millisecond.
+void SendRawText(const char* text);
+// Queues a frame up to its first unescaped ETB.
+void SendHostFrame(const uint8_t* frame);
+void ReceiveHostFrame();
+// Sends a command frame and waits for its reply; returns the reply's error code (0 = success).
+int SendCommand(const uint8_t* frame);
+// Convenience: SOH "O" mnemonic+argument ETB built from text (for example "HPY").
+int SendCommandText(const char* body);
+void SendDataFrame(const uint8_t* frame);
+void SendPoll();
+void Settle();
+void SendBreak();
+[[noreturn]] void LinkAbort();

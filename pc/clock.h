@@ -1,0 +1,20 @@
+#pragma once
+// Time and waiting. PcMillis is the program's millisecond clock: monotonic, 32 bits, 0 at program
+// start, wrapping. PcIdle is the one way to wait: a loop that found nothing to do in a pass calls
+// it instead of spinning.
+
+#include <cstdint>
+#include <ctime>
+
+uint32_t PcMillis();
+
+// Blocks until a key or mouse event arrives, a byte comes in from the serial line, or about
+// max_ms milliseconds pass (at least 1). May return early. Brings the screen up to date first.
+void PcIdle(uint32_t max_ms = 1);
+
+// Wakes a PcIdle in progress; callable from any thread.
+void PcWake();
+
+// Calendar time now (seconds since the epoch); local time and UTC follow from it as the C library
+// gives them, with TZ honoured.
+std::time_t PcTimeNow();

@@ -1,0 +1,33 @@
+#pragma once
+// The serial device that stands in for the PC's COM port: raw, 8 data bits, no parity, one stop
+// bit, no flow control, DTR and RTS raised, opened exclusively with a lock file. A reader runs
+// beside the program and hands every received byte to the rx hook, with line_error set for a byte
+// the line damaged (parity, framing, overrun, break); a writer drains bytes from the tx hook, which
+// returns -1 when nothing is waiting.
+
+#include <cstddef>
+#include <cstdint>
+
+struct SerialHooks {
+  void (*rx_byte)(uint8_t byte, bool line_error) = nullptr;
+  int (*tx_next)() = nullptr;
+};
+
+// Opens device at baud. Returns 0, or -1 with a message naming the device and the reason in
+// error (always NUL-terminated).
+int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len);
+
+// Changes the line rate of the open device. Returns 0 or -1.
+int PcSerialSetBaud(int baud);
+
+// Stops the reader and writer, drops the lock and closes the device. Safe when not open.
+void PcSerialClose();
+
+// Tells the writer that the tx hook has bytes waiting.
+void PcSerialTxKick();
+
+// Break condition on (true) or off (false).
+void PcSerialBreak(bool on);
+
+// True while the device is open and usable (false after it went away).
+bool PcSerialIsOpen();

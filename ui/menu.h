@@ -1,0 +1,26 @@
+#pragma once
+// The highlight-bar menu and the grid navigation of the cursor keys.
+
+#include <cstdint>
+
+struct MenuSpec {
+  int top = 0;
+  int left = 0;
+  int count = 0;
+  int width = 0;
+  const char* const* items = nullptr;
+  uint8_t text_attr = 0;
+  uint8_t border_attr = 0;
+  bool bordered = true;
+  bool colour_samples = false;
+  int initial = 0;
+  const char* title = nullptr;
+};
+
+// Runs the menu until an item is chosen and returns its index (0 .. count - 1).
+int MenuSelect(MenuSpec menu);
+// Attribute of the highlight bar for a menu's text attribute.
+uint8_t MenuHighlight(uint8_t text_attr);
+// Moves (col, row) on a grid by one extended key code (Home, Up, PgUp, Left, Right, End, Down, PgDn).
+void NavKey(uint8_t scan, int first_row, int first_col, int col_step, int last_col, int last_row,
+            int* col, int* row);
