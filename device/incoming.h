@@ -16,8 +16,8 @@ struct ChannelInfo {
 };
 extern ChannelInfo ChannelState[ChannelCount];
 
-extern int CurrentChannel;           // 0..9
-extern int LastShownChannel;         // control byte of the channel last shown, -1 for none
+extern int CurrentChannel;    // 0..9
+extern int LastShownChannel;  // control byte of the channel last shown, -1 for none
 constexpr int NoChannel = -1;
 
 // The receive window of the open terminal screen, nullptr when none is open, and the place the

@@ -26,8 +26,8 @@ struct ParamPlace {
   ParamKind kind;
   int min;
   int max;
-  int width;             // characters of the value
-  const char* builtin;   // built-in value text
+  int width;            // characters of the value
+  const char* builtin;  // built-in value text
 };
 
 constexpr int PacketCount = 62;
@@ -44,22 +44,43 @@ extern char PacketValues[PacketCount][ValueSize];
 extern char HfValues[HfCount][ValueSize];
 extern char FaxValues[FaxCount][ValueSize];
 
+// The three groups of places; the message group has its own record below.
+enum ParamGroup : uint8_t { GroupPacket, GroupHf, GroupFax };
+
 // Places the terminal reads by name.
 enum PacketPlaceIndex : int {
-  PlaceHBAUD = 21, PlaceMAILDROP = 25, PlaceMAXFRAME = 26, PlaceMDMON = 30, PlaceVHF = 51,
-  PlaceBeaconMode = 54, PlaceBeaconInterval = 55, PlacePactimeMode = 56,
-  PlacePactimeInterval = 57, PlaceMfilter = 58,
+  PlaceMYA = 36,
+  PlaceMYC = 37,
+  PlaceHBAUD = 21,
+  PlaceMAILDROP = 25,
+  PlaceMAXFRAME = 26,
+  PlaceMDMON = 30,
+  PlaceVHF = 51,
+  PlaceBeaconMode = 54,
+  PlaceBeaconInterval = 55,
+  PlacePactimeMode = 56,
+  PlacePactimeInterval = 57,
+  PlaceMfilter = 58,
 };
 enum HfPlaceIndex : int {
-  PlaceABAUD = 0, PlaceMSPEED = 13, PlaceRBAUD = 18, PlaceRXREV = 20, PlaceTXREV = 22,
+  PlaceABAUD = 0,
+  PlaceMSPEED = 13,
+  PlaceMYALT = 14,
+  PlaceMYIDENT = 15,
+  PlaceMYSEL = 16,
+  PlaceRBAUD = 18,
+  PlaceRXREV = 20,
+  PlaceTXREV = 22,
   PlaceWIDESHFT = 24,
 };
 enum FaxPlaceIndex : int { PlaceNAVMSG = 19, PlaceNAVSTN = 22, PlaceSENDPAC = 27 };
 
 // The message group.
+constexpr int AddressSlots = 8;
+constexpr int AddressSlotsSent = 6;  // at most this many slots go out in a list command
 struct AddressList {
   char mode[5] = "All ";
-  char calls[8][11] = {};  // ten blanks when never set
+  char calls[AddressSlots][11] = {};  // ten blanks when never set
 };
 struct MessageGroup {
   char unproto[121];
@@ -75,19 +96,80 @@ struct MessageGroup {
 };
 extern MessageGroup Messages;
 
-// Puts every value back to its built-in text.
+// Mnemonics of the message group in their order: UN, BT, CT, AU, MB, Mp, CF, DF, MF, MT.
+constexpr int MessageMnemonicCount = 10;
+extern const char* const MessageMnemonics[MessageMnemonicCount];
+
+// Puts every value back to its built-in text. The values hold the built-ins from program start.
 void ParamsReset();
+
+// The table of a group, its place count and the value text of one of its places.
+const ParamPlace* ParamTableOf(ParamGroup group);
+int ParamCountOf(ParamGroup group);
+char* ParamValue(ParamGroup group, int place);
 
 // The byte that sends a packet: SENDPAC read as hexadecimal.
 extern uint8_t SendPacketChar;
+// SENDPAC's value read as a hexadecimal number (0 when it is none).
+uint8_t ParamSendPacketValue();
 
-// Where every parameter command is built: SOH "O" mnemonic argument ETB.
-extern uint8_t CommandBuffer[132];
+// Where every parameter command is built: SOH "O" mnemonic argument ETB, then a NUL.
+constexpr int CommandBufferSize = 132;
+extern uint8_t CommandBuffer[CommandBufferSize];
 
+// Field width of a number: decimal 1 to 3 digits, hex 1 to 4, by the maximum.
+constexpr int ParamNumberWidth(ParamKind kind, int max) {
+  if (kind == KindHex) return max > 0xFFF ? 4 : max > 0xFF ? 3 : max > 0xF ? 2 : 1;
+  return max > 99 ? 3 : max > 9 ? 2 : 1;
+}
+
+// Upper-cases the letters of a value in place; the byte after a DLE is literal and kept.
+void ParamUpper(char* value);
+
+// Builders of the value commands into CommandBuffer; each returns the frame's length up to and
+// including its ETB. A value is never changed by them.
+//  - ParamBuild: the command of one place of a group, by its kind (a switch whose text is neither
+//    "ON " nor "OFF" goes out as the mnemonic alone, a query). BEACON and PACTIME use their mode
+//    place and the interval after it; any MFILTER place sends all four bytes; NAVMSG and NAVSTN
+//    carry their list text after "Yes " and "No  ". A blank place builds the mnemonic alone.
+//  - ParamBuildAddress: "CF", "DF", "MF" or "MT" with the list's mode and, after "Yes " or "No  ",
+//    the slots up to the first empty one (at most six), each followed by a blank.
+//  - ParamBuildText: a message text with its trailing blanks removed (UN, BT, CT, AU, Mp).
+//  - ParamBuildMbx: "MB", the first call, a blank, the second call.
+int ParamBuild(ParamGroup group, int place);
+int ParamBuildAddress(const char* mnemonic, const AddressList& list);
+int ParamBuildText(const char* mnemonic, const char* text);
+int ParamBuildMbx();
+// Sends what CommandBuffer holds with SendCommand; returns its error code.
+int ParamSendBuffer();
+// ParamBuild and send; returns the error code.
+int ParamSend(ParamGroup group, int place);
+
+// Steps a list value to its next entry and sends it; returns the command's error code (0 also
+// when nothing was sent). The companion is the next place's value: the interval of BEACON and
+// PACTIME. An address-list mode is stepped but not sent (the caller sends the list's command);
+// a text that is in no list is left alone and the bare mnemonic, a query, is sent.
 int ParamStep(const char* mnemonic, char* value, const char* companion);
+
+// Reads a number typed into the field at (row, col) of w and sends the place's command.
+// first_key 0 means none; on a decimal field a first key that is not a digit does nothing. The
+// entry replaces value when it lies in min..max (written zero-padded to the field width, hex in
+// upper case); otherwise, and on Escape, the old value is sent again. previous_value is the mode
+// for the BEACON and PACTIME intervals ("BE", "PT") and is not read otherwise. When the
+// controller refuses the command an error box titled with the display name of title_place, a
+// place of title_group, follows SendCommand's own: MFILTER uses 58, the intervals their mode's
+// place (54 or 56), so the terminal's beacon interval passes 54 in the packet group.
 void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int title_place,
                      ParamKind kind, int max, int min, const char* mnemonic,
-                     const char* previous_value, char* value);
+                     const char* previous_value, char* value, ParamGroup title_group = GroupPacket);
+
+// Reads a text typed into the field at (row, col) of w: Escape as first key, an empty entry and
+// Escape leave value alone; otherwise value becomes the entry padded with blanks to width
+// characters (value holds width + 1 bytes). first_key 0 means none. Nothing is sent: the caller
+// upper-cases the value (ParamUpper) and sends its command.
 void ParamEditText(TextWindow* w, int row, int col, int width, uint8_t first_key, char* value);
+
+// Limits of a decimal place (minimum 0 where none is set; 0 and 0 for places of other kinds).
+// The BEACON and PACTIME intervals are asked for with the place of their mode (54 or 56).
 void PacketLimits(int place, int* max, int* min);
 void HfLimits(int place, int* max, int* min);

@@ -1,0 +1,95 @@
+// Showing what the controller sends: received text, echoes and link messages go into the
+// terminal's receive window (and to the capture file); everything else is dropped here.
+#include "device/incoming.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "device/capture.h"
+#include "link/frames.h"
+#include "ui/colours.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+ChannelInfo ChannelState[ChannelCount];
+int CurrentChannel = 0;
+int LastShownChannel = NoChannel;
+TextWindow* ReceiveWindow = nullptr;
+int SavedCursorRow = 0;
+int SavedCursorCol = 0;
+void (*CaptureAppend)(const uint8_t* bytes, int count) = nullptr;
+
+namespace {
+
+// "Channel %d:\r\n" put in front of a packet channel's text when the channel changed.
+constexpr int ChannelHeaderLength = 12;
+
+enum FrameKind { KindHidden, KindReceived, KindEchoed };
+
+FrameKind KindOf(uint8_t control) {
+  if (control >= 0x30 && control <= 0x3F) return KindReceived;
+  if (control == 0x2F || (control >= 0x50 && control <= 0x59)) return KindEchoed;
+  return KindHidden;
+}
+
+int ClampLength(int length) {
+  if (length < 0) return 0;
+  if (length > FrameDataSize - 1) return FrameDataSize - 1;
+  return length;
+}
+
+// The frame that comes next: the held one first, otherwise one from RxRing.
+void TakeFrame() {
+  if (HeldFrame.length != 0) {
+    const int length = ClampLength(HeldFrame.length);
+    std::memcpy(RxFrame.data, HeldFrame.data, length);
+    RxFrame.data[length] = 0;
+    RxFrame.length = length;
+    RxFrame.control = HeldFrame.control;
+    HeldFrame.length = 0;
+    return;
+  }
+  ReceiveHostFrame();
+}
+
+}  // namespace
+
+void HandleIncomingFrame() {
+  TakeFrame();
+  if (!ReceiveWindow) return;
+
+  const uint8_t control = RxFrame.control;
+  const FrameKind kind = KindOf(control);
+  if (kind == KindHidden) return;
+  if (kind == KindEchoed) ReceiveWindow->text_attr = Colour(SlotEchoedText);
+
+  // The bytes to show: the channel header, if any, and the frame's data. They are gathered here
+  // rather than in RxFrame so that a full-size frame loses nothing to its header.
+  static uint8_t shown[ChannelHeaderLength + FrameDataSize];
+  int count = 0;
+  if (CurrentMode == ModePacket && control >= '0' && control <= '9' &&
+      control != LastShownChannel) {
+    LastShownChannel = control;
+    char header[ChannelHeaderLength + 1];
+    std::snprintf(header, sizeof header, "Channel %d:\r\n", control - '0');
+    std::memcpy(shown, header, ChannelHeaderLength);
+    count = ChannelHeaderLength;
+  }
+  const int length = ClampLength(RxFrame.length);
+  std::memcpy(shown + count, RxFrame.data, length);
+  count += length;
+
+  // RxFrame reads as shown, header included, as far as its buffer goes.
+  if (count != length) {
+    const int kept = ClampLength(count);
+    std::memcpy(RxFrame.data, shown, kept);
+    RxFrame.data[kept] = 0;
+    RxFrame.length = kept;
+  }
+
+  for (int i = 0; i < count; ++i) WinPutc(ReceiveWindow, shown[i], false);
+  ReceiveWindow->text_attr = Colour(SlotRxText);
+  if (count > 0 && CaptureAppend) CaptureAppend(shown, count);
+  VidGetCursor(&SavedCursorRow, &SavedCursorCol);
+}
