@@ -55,6 +55,8 @@ void HeadlessPeerSend(const std::string& bytes);
 std::string HeadlessTakeSent();
 // When set, opening the serial device fails with this reason.
 void HeadlessFailOpen(const std::string& reason);
+// The line rate the program set on the open line (0 while the line is closed).
+int HeadlessSerialBaud();
 
 // How often the bell sounded since the reset.
 int HeadlessBeeps();

@@ -1,0 +1,320 @@
+#include "link/frames.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "link/serial.h"
+#include "link/trace.h"
+#include "pc/clock.h"
+#include "pc/system.h"
+#include "pc/video.h"
+#include "ui/input.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+ReceivedFrame RxFrame;
+SavedFrame HeldFrame;
+
+static void DiscardIncomingFrame();
+void (*IncomingFrameHandler)() = DiscardIncomingFrame;
+
+constexpr uint8_t CommandControl = 0x4F;  // "O"
+constexpr uint32_t FrameHuntMs = 100;     // for the SOH, and again for the control byte
+constexpr int EmptyReadsAtStart = 17;     // empty reads that end the data phase before any byte
+constexpr int EmptyReadsAfterByte = 16;   // ... and after a byte was read
+constexpr uint32_t ReplyWaitMs = 750;     // one wait for a command's reply
+constexpr int RetransmitLimit = 11;       // retransmissions before the controller counts as gone
+constexpr uint32_t AckWaitMs = 300;       // one wait in the data exchange
+constexpr uint32_t DataSettleMs = 100;    // after a data frame went out
+constexpr uint32_t PollGapMs = 5;         // before a poll of the data exchange
+constexpr int DataExchangeLimit = 10;     // empty poll answers and refusals together
+// A controller that sends nothing at all for as long as a command's retries last is gone.
+constexpr uint32_t SilenceLimitMs = ReplyWaitMs * (RetransmitLimit + 1);
+constexpr uint32_t SettleQuietMs = 100;
+constexpr uint32_t BreakMs = 200;
+constexpr uint16_t AbortCursor = 0x0607;
+
+static const uint8_t PollFrame[] = {SOH, CommandControl, 'G', 'G', ETB};
+
+// Number of bytes from frame[0] up to and including its first unescaped ETB.
+static size_t FrameLength(const uint8_t* frame) {
+  size_t at = 0;
+  for (;;) {
+    uint8_t byte = frame[at++];
+    if (byte == ETB) return at;
+    if (byte == DLE) ++at;  // the escaped byte goes with its DLE, whatever it is
+  }
+}
+
+// The handler until the program installs its own: the held frame or the next one is taken and
+// dropped.
+static void DiscardIncomingFrame() {
+  if (HeldFrame.length != 0) {
+    HeldFrame.length = 0;
+    return;
+  }
+  ReceiveHostFrame();
+}
+
+void DelayMs(uint32_t ms) {
+  if (ms > 0xFFFF) {
+    // Beyond the reach of the 16-bit comparison, which could never see that much time pass.
+    uint32_t start = PcMillis();
+    for (uint32_t passed; (passed = PcMillis() - start) < ms;) PcIdle(ms - passed);
+    return;
+  }
+  uint16_t start = static_cast<uint16_t>(PcMillis());
+  for (;;) {
+    uint16_t passed = static_cast<uint16_t>(static_cast<uint16_t>(PcMillis()) - start);
+    if (passed >= ms) return;
+    PcIdle(ms - passed);
+  }
+}
+
+void WaitForFrame(uint32_t ms) {
+  uint32_t start = PcMillis();
+  for (;;) {
+    if (FrameCount.load() != 0) return;
+    uint32_t passed = PcMillis() - start;
+    if (passed >= ms) return;
+    PcIdle(ms - passed);
+  }
+}
+
+void SendRawText(const char* text) {
+  for (const char* at = text; *at != '\0'; ++at) {
+    DelayMs(1);
+    TxPutByte(static_cast<uint8_t>(*at));
+  }
+}
+
+void SendHostFrame(const uint8_t* frame) {
+  size_t count = FrameLength(frame);
+  if (TraceOn) [[unlikely]]
+    TraceTxFrameBegin();
+  for (size_t i = 0; i < count; ++i) TxPutByte(frame[i]);
+  if (TraceOn) [[unlikely]]
+    TraceTxFrameEnd(frame, count, false);
+}
+
+// The retransmission of a command: two SOH to make the controller start afresh, then the frame
+// with a millisecond before each byte but the closing ETB.
+static void ResendCommandFrame(const uint8_t* frame) {
+  size_t count = FrameLength(frame);
+  if (TraceOn) [[unlikely]]
+    TraceTxFrameBegin();
+  TxPutByte(SOH);
+  TxPutByte(SOH);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 1 < count) DelayMs(1);
+    TxPutByte(frame[i]);
+  }
+  if (TraceOn) [[unlikely]]
+    TraceTxFrameEnd(frame, count, true);
+}
+
+// One byte for the frame hunt: waits while RxRing is empty, up to FrameHuntMs from start_ms.
+// Returns the byte or -1 when the time is up.
+static int HuntByte(uint32_t start_ms) {
+  for (;;) {
+    int byte = RxGetByte();
+    if (byte != -1) return byte;
+    uint32_t passed = PcMillis() - start_ms;
+    if (passed > FrameHuntMs) return -1;
+    PcIdle(FrameHuntMs + 1 - passed);
+  }
+}
+
+// FrameCount down by one as one indivisible step against the receiver, never below 0.
+static void TakeFrameCount() {
+  int16_t count = FrameCount.load();
+  int16_t lower;
+  do {
+    lower = count > 0 ? static_cast<int16_t>(count - 1) : 0;
+  } while (!FrameCount.compare_exchange_weak(count, lower));
+}
+
+static void ClearRxFrame() {
+  RxFrame.control = 0;
+  RxFrame.data[0] = 0;
+  RxFrame.length = 0;
+  RxFrame.error = 0;
+}
+
+void ReceiveHostFrame() {
+  ClearRxFrame();
+  TakeFrameCount();
+
+  uint32_t start = PcMillis();
+  for (;;) {
+    int byte = HuntByte(start);
+    if (byte == -1) return;
+    if (byte == SOH) break;
+  }
+  if (TraceOn) [[unlikely]]
+    TraceRxFrameBegin();
+
+  int control = HuntByte(PcMillis());
+  if (control == -1) {
+    if (TraceOn) [[unlikely]]
+      TraceRxFrameEnd(false, 0, RxFrame.data, 0);
+    return;
+  }
+  RxFrame.control = static_cast<uint8_t>(control);
+
+  // Data up to the unescaped ETB. Bytes beyond what the buffer holds (with its NUL) are read
+  // and dropped; count goes on counting them, and last is the real byte before the ETB.
+  constexpr size_t stored_max = FrameDataSize - 1;
+  size_t count = 0;
+  int last = -1;
+  int empty_reads = 0;
+  int empty_limit = EmptyReadsAtStart;
+  bool escaped = false;
+  for (;;) {
+    int byte = RxGetByte();
+    if (byte == -1) {
+      if (++empty_reads >= empty_limit) {
+        if (TraceOn) [[unlikely]]
+          TraceRxFrameEnd(false, RxFrame.control, RxFrame.data,
+                          count < stored_max ? count : stored_max);
+        ClearRxFrame();
+        return;
+      }
+      PcIdle(1);
+      continue;
+    }
+    empty_reads = 0;
+    empty_limit = EmptyReadsAfterByte;
+    if (!escaped && byte == DLE) {
+      escaped = true;
+      continue;
+    }
+    bool frame_end = !escaped && byte == ETB;
+    escaped = false;
+    if (frame_end) break;
+    if (count < stored_max) RxFrame.data[count] = static_cast<uint8_t>(byte);
+    ++count;
+    last = byte;
+  }
+
+  // With the ETB, the frame has count + 1 bytes; a last byte below 22 (read as signed) is the
+  // controller's status for the command.
+  if (count + 1 >= 4 && static_cast<int8_t>(last) < 22) RxFrame.error = static_cast<int8_t>(last);
+  size_t stored = count < stored_max ? count : stored_max;
+  RxFrame.data[stored] = 0;
+  RxFrame.length = static_cast<int>(stored);
+  if (TraceOn) [[unlikely]]
+    TraceRxFrameEnd(true, RxFrame.control, RxFrame.data, stored);
+}
+
+int SendCommand(const uint8_t* frame) {
+  HeldFrame.length = 0;
+  uint8_t mnemonic[2] = {frame[2], frame[3]};
+  std::memcpy(RxFrame.data, "00", 3);
+  RxFrame.control = 0;
+  int retries = 0;
+
+  SendHostFrame(frame);
+  for (;;) {
+    WaitForFrame(ReplyWaitMs);
+    if (FrameCount.load() == 0) {
+      if (retries >= RetransmitLimit) LinkAbort();
+      ++retries;
+      ResendCommandFrame(frame);
+      continue;
+    }
+    ReceiveHostFrame();
+    int8_t control = static_cast<int8_t>(RxFrame.control);
+    if (control > 0 && !(RxFrame.control >= 0x40 && RxFrame.control <= 0x4F)) {
+      std::memcpy(HeldFrame.data, RxFrame.data, sizeof HeldFrame.data);
+      HeldFrame.length = RxFrame.length;
+      HeldFrame.control = RxFrame.control;
+    }
+    if (RxFrame.data[0] == mnemonic[0] && RxFrame.data[1] == mnemonic[1]) break;
+  }
+  if (RxFrame.error > 0) ErrorBox(" Error ");
+  return RxFrame.error;
+}
+
+int SendCommandText(const char* body) {
+  uint8_t frame[FrameDataSize + 3];
+  size_t length = std::strlen(body);
+  if (length > FrameDataSize) length = FrameDataSize;
+  frame[0] = SOH;
+  frame[1] = CommandControl;
+  std::memcpy(frame + 2, body, length);
+  frame[2 + length] = ETB;
+  return SendCommand(frame);
+}
+
+void SendDataFrame(const uint8_t* frame) {
+  SendHostFrame(frame);
+  DelayMs(DataSettleMs);
+  int count = 0;
+  uint32_t heard_ms = PcMillis();
+  while (count < DataExchangeLimit) {
+    if (FrameCount.load() == 0) {
+      DelayMs(PollGapMs);
+      SendPoll();
+    }
+    WaitForFrame(AckWaitMs);
+    if (FrameCount.load() != 0) {
+      heard_ms = PcMillis();
+    } else if (PcMillis() - heard_ms >= SilenceLimitMs) {
+      LinkAbort();
+    }
+    IncomingFrameHandler();
+    const uint8_t* data = RxFrame.data;
+    if (data[0] == 'G' && data[1] == 'G' && data[2] == 0) {
+      ++count;
+    } else if (data[0] == 'X' && data[1] == 'X' && data[2] == 0) {
+      break;
+    } else if (data[0] == 'X' && data[1] == 'X') {
+      ++count;
+      SendHostFrame(frame);
+      DelayMs(DataSettleMs);
+    }
+  }
+  while (FrameCount.load() != 0) IncomingFrameHandler();
+  SendPoll();
+  RxFrame.length = 0;
+  RxFrame.data[0] = 0;
+}
+
+void SendPoll() {
+  SendHostFrame(PollFrame);
+}
+
+void Settle() {
+  for (;;) {
+    uint32_t start = PcMillis();
+    for (;;) {
+      int byte = RxGetByte();
+      if (byte == ':') break;
+      uint32_t passed = PcMillis() - start;
+      if (passed > SettleQuietMs) break;
+      if (byte == -1) PcIdle(SettleQuietMs + 1 - passed);
+    }
+    if (RxGetByte() == -1) return;
+  }
+}
+
+void SendBreak() {
+  PortBreak(true);
+  DelayMs(BreakMs);
+  PortBreak(false);
+}
+
+void LinkAbort() {
+  ScrollBackRelease();
+  PortClose();
+  WinCloseAll();
+  uint16_t bx = 0, cx = 0, dx = 0;
+  MouseCall(0, &bx, &cx, &dx);
+  VidSetCursorShape(AbortCursor);
+  PcScreenStop();
+  std::fputs("LINK ERROR...Program Abort", stdout);
+  std::fflush(stdout);
+  PcExit(3);
+}

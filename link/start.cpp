@@ -1,0 +1,155 @@
+#include "link/start.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/settings.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "pc/clock.h"
+#include "ui/colours.h"
+#include "ui/window.h"
+
+bool FoundInHostMode = false;
+
+constexpr int UartClock = 115200;
+constexpr int FallbackBaud = 9600;
+constexpr int DetectAttempts = 9;        // "*" bytes sent before the silence check
+constexpr int DetectEmptyReads = 15;     // empty reads that end one attempt
+constexpr uint32_t DetectReadMs = 1000;  // one attempt reads no longer, whatever arrives
+constexpr int HostModeAttemptLimit = 5;
+
+static const uint8_t HostPollingOn[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
+static const uint8_t HostModeOffFrame[] = {SOH, SOH, 'O', 'H', 'O', 'N', ETB};
+static const char HostModeOnText[] = "\x11\x18\x03HOST ON\r";
+static const char RestartFrameText[] = "\x01ORT\x17";
+
+// The seven fixed options of a fresh host-mode session, in the order they are sent.
+static const char* const HostSetupCommands[] = {
+    "XWN", "AIY", "AA0", "ST$00", "XN$00", "XF$00", "SO$00",
+};
+
+// The last byte the detection read during this start; -1 for none.
+static int LastDetectByte = -1;
+
+static int BaudDivisor() {
+  int baud = ProgramConfig.baud_rate > 0 ? ProgramConfig.baud_rate : FallbackBaud;
+  return UartClock / baud;
+}
+
+// The controller's command mode gets 8-bit words, no parity and a restart.
+static void CommandModeSettings() {
+  DelayMs(30);
+  Settle();
+  SendRawText("AW 8\r");
+  DelayMs(5);
+  Settle();
+  SendRawText("PAR 0\r");
+  DelayMs(5);
+  Settle();
+  SendRawText("RESTART\r");
+  DelayMs(50);
+  Settle();
+}
+
+// Reads what came back after one "*". Returns true when the controller answered as in command
+// mode: "P" starts its sign-on text, "*" is its echo.
+static bool DetectAnswer() {
+  uint32_t start = PcMillis();
+  int empty_reads = 0;
+  while (empty_reads < DetectEmptyReads && PcMillis() - start < DetectReadMs) {
+    int byte = RxGetByte();
+    if (byte == -1 || byte == 0xFF) {
+      ++empty_reads;
+      PcIdle(1);
+      continue;
+    }
+    LastDetectByte = byte;
+    if (byte == 'P' || byte == '*') return true;
+  }
+  return false;
+}
+
+void ControllerStart() {
+  PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
+  PortConfigure(BaudDivisor(), 0, 8, 1);
+  while (RxGetByte() != -1) {
+  }
+
+  LastDetectByte = -1;
+  bool command_mode = false;
+  for (int attempt = 0; attempt < DetectAttempts && !command_mode; ++attempt) {
+    if (LastDetectByte == 'P') {
+      command_mode = true;
+      break;
+    }
+    TxPutByte('*');
+    DelayMs(150);
+    if (attempt == DetectAttempts - 1) break;
+    command_mode = DetectAnswer();
+  }
+
+  if (!command_mode) {
+    TxPutByte('\r');
+    DelayMs(20);
+    if (RxGetByte() == -1) {
+      SendCommand(HostPollingOn);
+      FoundInHostMode = true;
+      return;
+    }
+  }
+  CommandModeSettings();
+}
+
+void HostModeOn() {
+  int attempts = 0;
+  for (;;) {
+    SendRawText(HostModeOnText);
+    DelayMs(10);
+    Settle();
+    TxPutByte('\r');
+    DelayMs(10);
+    int byte = RxGetByte();
+    if (attempts > HostModeAttemptLimit) LinkAbort();
+    ++attempts;
+    if (byte == -1) break;  // no echo: the controller has left its command mode
+  }
+  SendCommand(HostPollingOn);
+}
+
+void HostModeOff() {
+  ReceiveHostFrame();
+  SendHostFrame(HostModeOffFrame);
+  DelayMs(25);
+}
+
+void LinkReinitialise() {
+  TextWindow* box =
+      WinOpen(ScreenRows / 2, 25, 1, 30, 1, Colour(SlotStatusBorder), Colour(SlotStatusText));
+  WinPuts(box, "     Re-initializing Link");
+  WinTitle(box, " WAIT ");
+
+  char rate[40];
+  std::snprintf(rate, sizeof rate, "\x01OTB%d\x17", static_cast<int>(ProgramConfig.baud_rate));
+  SendCommand(reinterpret_cast<const uint8_t*>(rate));
+  SendRawText(RestartFrameText);
+  DelayMs(20);
+  PortClose();
+  ControllerStart();
+  SetControllerClock();
+  WinClose(box);
+}
+
+void SetControllerClock() {
+  std::time_t now = PcTimeNow();
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char frame[32];
+  std::snprintf(frame, sizeof frame, "\x01ODA%02d%02d%02d%02d%02d\x17", utc.tm_year % 100,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min);
+  SendCommand(reinterpret_cast<const uint8_t*>(frame));
+}
+
+void SendHostSetup() {
+  for (const char* command : HostSetupCommands) SendCommandText(command);
+}

@@ -1,0 +1,370 @@
+// The serial device on Linux: a tty opened raw with termios, held exclusively (TIOCEXCL, flock
+// and a UUCP lock file), with one service thread that reads the line into the receive hook and
+// writes what the transmit hook gives. The thread sleeps in poll() on the device and a wake pipe;
+// it never spins. Bytes damaged on the line are marked by the kernel (PARMRK) and decoded here.
+
+#include "pc/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "pc/clock.h"
+
+constexpr size_t ReadChunk = 4096;
+constexpr size_t WriteChunk = 1024;
+constexpr int FinalWriteMs = 200;
+
+// The lock file directories, the traditional one first.
+static const char* const LockDirs[] = {"/var/lock", "/run/lock"};
+
+struct SerialLine {
+  int fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  SerialHooks hooks;
+  std::thread service;
+  std::atomic<bool> open{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> kick_pending{false};
+  char lock_path[300] = "";  // the lock file this process made; empty for none
+};
+static SerialLine Line;
+
+struct BaudCode {
+  int baud;
+  speed_t code;
+};
+static const BaudCode BaudCodes[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},     {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400},
+};
+
+static bool BaudToCode(int baud, speed_t* code) {
+  for (const BaudCode& entry : BaudCodes) {
+    if (entry.baud == baud) {
+      *code = entry.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The kernel's marking of received bytes with PARMRK: 0xFF 0xFF is a real 0xFF, 0xFF 0x00 x is x
+// damaged (parity or framing; a break arrives as x = 0). The state carries over between reads.
+struct MarkDecoder {
+  int state = 0;  // 0 plain, 1 after 0xFF, 2 after 0xFF 0x00
+};
+
+static void DecodeMarked(MarkDecoder& decoder, const uint8_t* bytes, size_t count,
+                         void (*rx_byte)(uint8_t, bool)) {
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    switch (decoder.state) {
+      case 0:
+        if (byte == 0xFF) {
+          decoder.state = 1;
+        } else {
+          rx_byte(byte, false);
+        }
+        break;
+      case 1:
+        if (byte == 0xFF) {
+          rx_byte(0xFF, false);
+          decoder.state = 0;
+        } else if (byte == 0x00) {
+          decoder.state = 2;
+        } else {
+          // Not a marking the kernel makes; keep both bytes rather than lose one.
+          rx_byte(0xFF, false);
+          rx_byte(byte, false);
+          decoder.state = 0;
+        }
+        break;
+      default:
+        rx_byte(byte, true);
+        decoder.state = 0;
+        break;
+    }
+  }
+}
+
+// The UUCP name of a device: the path after /dev/ with '/' as '_' (/dev/pts/3 gives pts_3).
+static void LockName(const char* device, char* name, size_t name_len) {
+  const char* rest = device;
+  if (std::strncmp(rest, "/dev/", 5) == 0) {
+    rest += 5;
+  } else if (const char* slash = std::strrchr(rest, '/')) {
+    rest = slash + 1;
+  }
+  size_t at = 0;
+  for (; rest[at] != '\0' && at + 1 < name_len; ++at) name[at] = rest[at] == '/' ? '_' : rest[at];
+  name[at] = '\0';
+}
+
+// Reads the PID from a lock file (ASCII, as UUCP writes it). 0 when unreadable.
+static long LockOwner(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  char text[32] = {};
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  return std::strtol(text, nullptr, 10);
+}
+
+static bool ProcessAlive(long pid) {
+  if (pid <= 0) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Takes the lock file for device. Returns 0 (locked, or no writable lock directory: the device
+// is then held by TIOCEXCL and flock alone), or -1 with the reason when another live process
+// holds the lock.
+static int TakeLockFile(const char* device, char* error, size_t error_len) {
+  char name[200];
+  LockName(device, name, sizeof name);
+  for (const char* dir : LockDirs) {
+    struct stat info;
+    if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    char path[300];
+    std::snprintf(path, sizeof path, "%s/LCK..%s", dir, name);
+    for (int pass = 0; pass < 2; ++pass) {
+      int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd >= 0) {
+        char text[16];
+        int length = std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(getpid()));
+        bool written = write(fd, text, static_cast<size_t>(length)) == length;
+        close(fd);
+        if (!written) {
+          unlink(path);
+          return 0;
+        }
+        std::snprintf(Line.lock_path, sizeof Line.lock_path, "%s", path);
+        return 0;
+      }
+      if (errno != EEXIST) return 0;  // the directory is not ours to write: go on without
+      long owner = LockOwner(path);
+      if (owner == static_cast<long>(getpid())) return 0;
+      if (ProcessAlive(owner)) {
+        std::snprintf(error, error_len, "cannot open %s: in use by process %ld (lock file %s)",
+                      device, owner, path);
+        return -1;
+      }
+      unlink(path);  // stale: its owner is gone
+    }
+    return 0;
+  }
+  return 0;
+}
+
+static void DropLockFile() {
+  if (Line.lock_path[0] == '\0') return;
+  if (LockOwner(Line.lock_path) == static_cast<long>(getpid())) unlink(Line.lock_path);
+  Line.lock_path[0] = '\0';
+}
+
+static void CloseFds() {
+  if (Line.fd >= 0) close(Line.fd);
+  if (Line.wake_read >= 0) close(Line.wake_read);
+  if (Line.wake_write >= 0) close(Line.wake_write);
+  Line.fd = Line.wake_read = Line.wake_write = -1;
+}
+
+static void MarkGone() {
+  Line.open.store(false);
+  PcWake();
+}
+
+// Bytes the thread had taken from the transmit hook still go out when the line is closed, as
+// long as the device takes them within FinalWriteMs.
+static void WriteRest(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    pollfd out = {Line.fd, POLLOUT, 0};
+    if (poll(&out, 1, FinalWriteMs) <= 0) return;
+    ssize_t put = write(Line.fd, bytes, count);
+    if (put < 0 && errno != EAGAIN && errno != EINTR) return;
+    if (put > 0) {
+      bytes += put;
+      count -= static_cast<size_t>(put);
+    }
+  }
+}
+
+// The service thread: reads the device into the receive hook and writes the transmit hook's bytes
+// while the device takes them. Ends when told to stop or when the device goes away.
+static void ServiceLine() {
+  MarkDecoder decoder;
+  uint8_t in[ReadChunk];
+  uint8_t out[WriteChunk];
+  size_t out_count = 0;
+  size_t out_sent = 0;
+  while (!Line.stop.load()) {
+    if (out_sent == out_count) {
+      out_count = out_sent = 0;
+      Line.kick_pending.store(false);
+      for (int byte; out_count < WriteChunk && (byte = Line.hooks.tx_next()) != -1;) {
+        out[out_count++] = static_cast<uint8_t>(byte);
+      }
+    }
+    pollfd fds[2] = {};
+    fds[0].fd = Line.fd;
+    fds[0].events = static_cast<short>(POLLIN | (out_sent < out_count ? POLLOUT : 0));
+    fds[1].fd = Line.wake_read;
+    fds[1].events = POLLIN;
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      MarkGone();
+      return;
+    }
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (read(Line.wake_read, drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t got = read(Line.fd, in, sizeof in);
+      if (got > 0) {
+        DecodeMarked(decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
+        PcWake();
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        MarkGone();  // unplugged, or the other end of a pseudo-terminal closed
+        return;
+      }
+    }
+    if ((fds[0].revents & POLLOUT) && out_sent < out_count) {
+      ssize_t put = write(Line.fd, out + out_sent, out_count - out_sent);
+      if (put > 0) {
+        out_sent += static_cast<size_t>(put);
+      } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+        MarkGone();
+        return;
+      }
+    }
+  }
+  WriteRest(out + out_sent, out_count - out_sent);
+}
+
+static int SetLine(int fd, int baud) {
+  speed_t code;
+  if (!BaudToCode(baud, &code)) {
+    errno = EINVAL;
+    return -1;
+  }
+  termios tio;
+  if (tcgetattr(fd, &tio) != 0) return -1;
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP);
+  tio.c_iflag |= PARMRK | INPCK;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, code);
+  cfsetospeed(&tio, code);
+  return tcsetattr(fd, TCSANOW, &tio);
+}
+
+int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len) {
+  if (error_len > 0) error[0] = '\0';
+  PcSerialClose();
+  if (hooks.rx_byte == nullptr || hooks.tx_next == nullptr) {
+    std::snprintf(error, error_len, "cannot open %s: no driver hooks", device);
+    return -1;
+  }
+  if (TakeLockFile(device, error, error_len) != 0) return -1;
+
+  auto fail = [&](const char* reason) {
+    std::snprintf(error, error_len, "cannot open %s: %s", device, reason);
+    CloseFds();
+    DropLockFile();
+    return -1;
+  };
+  Line.fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Line.fd < 0) return fail(std::strerror(errno));
+  if (!isatty(Line.fd)) return fail("not a serial device");
+  if (flock(Line.fd, LOCK_EX | LOCK_NB) != 0) {
+    return fail(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+  }
+  if (ioctl(Line.fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+    return fail(std::strerror(errno));
+  }
+  if (SetLine(Line.fd, baud) != 0) {
+    if (errno == EINVAL) {
+      char reason[64];
+      std::snprintf(reason, sizeof reason, "cannot run at %d baud", baud);
+      return fail(reason);
+    }
+    return fail(std::strerror(errno));
+  }
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(Line.fd, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines; that is fine
+  tcflush(Line.fd, TCIOFLUSH);       // whatever waited in the device before us is stale
+
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::strerror(errno));
+  Line.wake_read = wake[0];
+  Line.wake_write = wake[1];
+  Line.hooks = hooks;
+  Line.stop.store(false);
+  Line.kick_pending.store(false);
+  Line.open.store(true);
+  Line.service = std::thread(ServiceLine);
+  return 0;
+}
+
+int PcSerialSetBaud(int baud) {
+  if (Line.fd < 0 || !Line.open.load()) return -1;
+  speed_t code;
+  if (!BaudToCode(baud, &code)) return -1;
+  termios tio;
+  if (tcgetattr(Line.fd, &tio) != 0) return -1;
+  cfsetispeed(&tio, code);
+  cfsetospeed(&tio, code);
+  return tcsetattr(Line.fd, TCSADRAIN, &tio) == 0 ? 0 : -1;
+}
+
+void PcSerialClose() {
+  if (Line.service.joinable()) {
+    Line.stop.store(true);
+    char wake = 1;
+    if (write(Line.wake_write, &wake, 1) < 0) {
+      // The pipe is full, so the thread has a wake waiting already.
+    }
+    Line.service.join();
+  }
+  Line.open.store(false);
+  CloseFds();
+  DropLockFile();
+}
+
+void PcSerialTxKick() {
+  if (!Line.open.load() || Line.kick_pending.exchange(true)) return;
+  char wake = 1;
+  if (write(Line.wake_write, &wake, 1) < 0) {
+    // A full pipe already holds a wake for the thread.
+  }
+}
+
+void PcSerialBreak(bool on) {
+  if (Line.fd < 0 || !Line.open.load()) return;
+  ioctl(Line.fd, on ? TIOCSBRK : TIOCCBRK);
+}
+
+bool PcSerialIsOpen() {
+  return Line.open.load();
+}
