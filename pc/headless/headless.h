@@ -6,20 +6,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "pc/keyboard.h"
 
-// Back to a fresh state: blank page of 25 rows, clock at 0, empty scripts, no peer, mouse driver
-// present, colour display.
+// Back to a fresh state: blank page of 25 rows, clock at 0 (calendar 2024-01-01 00:00:00 UTC),
+// empty scripts, no peer, mouse driver present, colour display that can give 43 rows, no beeps,
+// no terminate handler.
 void HeadlessReset();
 
 // Script of the keyboard, consumed in order by PcKeyPoll.
 void HeadlessPushKey(KeyEvent key);
 void HeadlessPushKeys(const std::string& text);  // printable text, CR for Enter, 27 for Esc
 void HeadlessPushScan(uint8_t scan);             // an extended key: ascii 0
-// Holds back the rest of the script until the clock has advanced by ms.
+// Holds back the rest of the script until the clock has advanced by ms (counted from when the
+// script reaches the delay). Entries wait for the program: an action runs, and a delay starts,
+// when the program next polls the keyboard or the mouse or waits after the entries before it.
 void HeadlessPushDelay(uint32_t ms);
 // Runs action when the script reaches it (to look at the screen midway, say).
 void HeadlessPushAction(std::function<void()> action);
@@ -29,17 +34,28 @@ size_t HeadlessPending();
 // Mouse: the state that function 3 reports from now on (buttons: bit 0 left, bit 1 right; the
 // position as a character cell). A press followed by a release is two calls.
 void HeadlessMouseState(uint16_t buttons, int col, int row);
-// Queues a complete click: function 3 reports the press once, then the release.
+// Queues a complete click as a script entry, in order with the keys: when the script reaches it,
+// function 3 reports the press once, then the release, both at the click's cell (where the pointer
+// then stays). Without a driver a click is dropped when reached.
 void HeadlessMouseClick(uint16_t buttons, int col, int row);
 void HeadlessSetMousePresent(bool present);
+// True while the driver's pointer is shown (its show/hide counter at 0).
+bool HeadlessMouseVisible();
 void HeadlessSetMonochrome(bool monochrome);
 void HeadlessSetMaxRows(int rows);  // 25 or 43: what VideoSetRows can give
 
-// The clock. Every PcIdle advances it by its max_ms; tests may also move it themselves.
+// The clock. PcIdle advances it by its max_ms, one millisecond at a time (the peer ticks at each),
+// and returns early when the script moves on (a delay ends) or PcWake is called. Tests may also
+// move it themselves.
 void HeadlessAdvance(uint32_t ms);
 void HeadlessSetTime(std::time_t now);  // calendar time seen by PcTimeNow
-// A program that idles this long with an empty script is stuck: the test fails with a message.
+// A program that idles this long (10 minutes of simulated time unless set) with nothing left in the
+// script, or with a key or click at its head that it does not take, is stuck: PcIdle prints a
+// message and throws HeadlessStuck, which fails the test.
 void HeadlessSetIdleLimit(uint32_t ms);
+struct HeadlessStuck : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // The serial line. The peer receives what the program sends; tick runs at every clock change.
 struct HeadlessPeer {
@@ -57,6 +73,12 @@ std::string HeadlessTakeSent();
 void HeadlessFailOpen(const std::string& reason);
 // The line rate the program set on the open line (0 while the line is closed).
 int HeadlessSerialBaud();
+
+// A terminating signal from outside: the handler given to PcOnTerminate runs at the program's next
+// key poll or wait, once.
+void HeadlessSignal(int signal_number);
+// True between PcScreenStart and PcScreenStop (or PcExit).
+bool HeadlessScreenStarted();
 
 // How often the bell sounded since the reset.
 int HeadlessBeeps();

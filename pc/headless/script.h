@@ -1,0 +1,23 @@
+#pragma once
+// Shared between the platform engineer's files of the headless backend: the input script and the
+// clock's hooks into it.
+
+#include <cstdint>
+
+// Runs the actions at the head of the script, ends delays whose time is up and drops clicks no
+// driver can see. Returns true when the script moved on.
+bool ScriptSettle();
+// True when the head of the script waits for the program (a key or a click), or nothing is left:
+// time that passes now is time the program idles.
+bool ScriptWaitsForProgram();
+// The clock moved; delays measure from it.
+uint64_t ScriptNow();
+// Back to an empty script and a fresh mouse.
+void ScriptReset();
+// Time spent idle since the script last moved on.
+void ScriptNoteProgress();
+// A terminating signal waiting to be handed to the program's handler, run at a key poll or wait.
+void SystemDeliverSignal();
+void SystemReset();
+void VideoReset();
+void ClockReset();

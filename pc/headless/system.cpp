@@ -1,0 +1,61 @@
+// Program start and end, headless: there is no terminal to take over, PcExit throws HeadlessExit
+// so that a test can look at the exit code, and signals are raised by the test.
+
+#include "pc/system.h"
+
+#include "pc/headless/headless.h"
+#include "pc/headless/internal.h"
+#include "pc/headless/script.h"
+#include "pc/serial.h"
+
+static void (*TerminateHandler)(int) = nullptr;
+static int PendingSignal = 0;
+static bool ScreenStarted = false;
+
+void SystemReset() {
+  TerminateHandler = nullptr;
+  PendingSignal = 0;
+  ScreenStarted = false;
+}
+
+void SystemDeliverSignal() {
+  if (PendingSignal == 0) return;
+  int signal_number = PendingSignal;
+  PendingSignal = 0;
+  if (TerminateHandler) TerminateHandler(signal_number);
+}
+
+int PcScreenStart() {
+  ScreenStarted = true;
+  return 0;
+}
+
+void PcScreenStop() {
+  ScreenStarted = false;
+}
+
+void PcOnTerminate(void (*handler)(int signal_number)) {
+  TerminateHandler = handler;
+}
+
+void PcExit(int code) {
+  PcScreenStop();
+  PcSerialClose();
+  throw HeadlessExit{code};
+}
+
+void HeadlessSignal(int signal_number) {
+  PendingSignal = signal_number;
+}
+
+bool HeadlessScreenStarted() {
+  return ScreenStarted;
+}
+
+void HeadlessReset() {
+  ClockReset();
+  ScriptReset();
+  VideoReset();
+  SystemReset();
+  HeadlessSerialReset();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The state and calls of the DOS mouse driver, shared by the platform backends: the pointer's
+// position in the driver's pixels (8 per character cell), its show/hide counter, the vertical
+// range and the text pointer's masks. A backend feeds in where the pointer is and which buttons
+// are down; PcMouseInt is MouseDriverCall on that state.
+
+#include <cstdint>
+
+#include "pc/video.h"
+
+constexpr int MousePixelsPerCell = 8;
+// The driver's own text pointer: the cell's colours inverted, the character kept.
+constexpr uint16_t MouseDefaultScreenMask = 0x77FF;
+constexpr uint16_t MouseDefaultPointerMask = 0x7700;
+
+struct MouseDriver {
+  bool present = true;  // the terminal reports the mouse
+  int hide_count = 1;   // the pointer shows while this is 0; a reset hides it
+  int x = 0;            // pixels
+  int y = 0;
+  int y_min = 0;
+  int y_max = 25 * MousePixelsPerCell - 1;
+  uint16_t buttons = 0;  // bit 0 left, bit 1 right
+  uint16_t screen_mask = MouseDefaultScreenMask;
+  uint16_t pointer_mask = MouseDefaultPointerMask;
+};
+
+// One driver call on d for a screen of rows text rows: functions 0, 1, 2, 3, 4, 8 and 10; any
+// other does nothing. Without a driver function 0 answers 0, function 3 reports no buttons, and
+// the rest do nothing. Returns the driver's AX.
+uint16_t MouseDriverCall(MouseDriver* d, int rows, uint16_t function, uint16_t* bx, uint16_t* cx,
+                         uint16_t* dx);
+
+// The physical pointer is over the cell (col, row); kept inside the driver's ranges.
+void MouseDriverMoveTo(MouseDriver* d, int col, int row);
+
+// True when the pointer is to be drawn, with its cell in *row, *col.
+bool MouseDriverPointerCell(const MouseDriver& d, int rows, int* row, int* col);
+
+// A page cell as it shows under the pointer: (cell AND screen mask) XOR pointer mask, the
+// attribute in the high byte.
+VideoCell MouseDriverPointerLook(const MouseDriver& d, VideoCell cell);
