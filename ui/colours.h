@@ -5,10 +5,28 @@
 #include <cstdint>
 
 enum ColourSlot : int {
-  SlotSetupText, SlotSetupBorder, SlotHelpText, SlotHelpBorder, SlotStatusText, SlotStatusBorder,
-  SlotRxText, SlotTxText, SlotEchoedText, SlotErrorText, SlotErrorBorder, SlotPromptText,
-  SlotPromptBorder, SlotBrowseStatus, SlotBrowseText, SlotQsoText, SlotQsoBorder, SlotSearchText,
-  SlotSearchBorder, SlotLogText, SlotLogBorder, ColourSlotCount
+  SlotSetupText,
+  SlotSetupBorder,
+  SlotHelpText,
+  SlotHelpBorder,
+  SlotStatusText,
+  SlotStatusBorder,
+  SlotRxText,
+  SlotTxText,
+  SlotEchoedText,
+  SlotErrorText,
+  SlotErrorBorder,
+  SlotPromptText,
+  SlotPromptBorder,
+  SlotBrowseStatus,
+  SlotBrowseText,
+  SlotQsoText,
+  SlotQsoBorder,
+  SlotSearchText,
+  SlotSearchBorder,
+  SlotLogText,
+  SlotLogBorder,
+  ColourSlotCount
 };
 
 // The scheme in use.
@@ -21,4 +39,6 @@ extern const uint16_t ColourSchemeMono[ColourSlotCount];
 // Puts the built-in scheme for the display kind in use.
 void ColourSchemeSelect(bool monochrome);
 // Attribute byte of a slot.
-inline uint8_t Colour(ColourSlot slot) { return static_cast<uint8_t>(ColourScheme[slot] & 0xFF); }
+inline uint8_t Colour(ColourSlot slot) {
+  return static_cast<uint8_t>(ColourScheme[slot] & 0xFF);
+}

@@ -7,11 +7,32 @@
 
 // Extended key codes used across the program.
 enum Scan : uint8_t {
-  ScanF1 = 0x3B, ScanF2, ScanF3, ScanF4, ScanF5, ScanF6, ScanF7, ScanF8, ScanF9, ScanF10,
-  ScanHome = 0x47, ScanUp = 0x48, ScanPgUp = 0x49, ScanLeft = 0x4B, ScanRight = 0x4D,
-  ScanEnd = 0x4F, ScanDown = 0x50, ScanPgDn = 0x51, ScanIns = 0x52, ScanDel = 0x53,
-  ScanShiftF1 = 0x54, ScanCtrlF1 = 0x5E, ScanAltF1 = 0x68, ScanCtrlPgUp = 0x84,
-  ScanAlt1 = 0x78, ScanAlt0 = 0x81,
+  ScanF1 = 0x3B,
+  ScanF2,
+  ScanF3,
+  ScanF4,
+  ScanF5,
+  ScanF6,
+  ScanF7,
+  ScanF8,
+  ScanF9,
+  ScanF10,
+  ScanHome = 0x47,
+  ScanUp = 0x48,
+  ScanPgUp = 0x49,
+  ScanLeft = 0x4B,
+  ScanRight = 0x4D,
+  ScanEnd = 0x4F,
+  ScanDown = 0x50,
+  ScanPgDn = 0x51,
+  ScanIns = 0x52,
+  ScanDel = 0x53,
+  ScanShiftF1 = 0x54,
+  ScanCtrlF1 = 0x5E,
+  ScanAltF1 = 0x68,
+  ScanCtrlPgUp = 0x84,
+  ScanAlt1 = 0x78,
+  ScanAlt0 = 0x81,
 };
 constexpr uint8_t KeyEsc = 27;
 constexpr uint8_t KeyEnter = 13;

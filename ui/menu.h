@@ -21,6 +21,7 @@ struct MenuSpec {
 int MenuSelect(MenuSpec menu);
 // Attribute of the highlight bar for a menu's text attribute.
 uint8_t MenuHighlight(uint8_t text_attr);
-// Moves (col, row) on a grid by one extended key code (Home, Up, PgUp, Left, Right, End, Down, PgDn).
+// Moves (col, row) on a grid by one extended key code (Home, Up, PgUp, Left, Right, End, Down,
+// PgDn).
 void NavKey(uint8_t scan, int first_row, int first_col, int col_step, int last_col, int last_row,
             int* col, int* row);

@@ -1,0 +1,143 @@
+// The text prompt, the program-name prompt, the message box and the controller error box. Each
+// opens its window on entry and closes it before it returns.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "device/incoming.h"
+#include "link/frames.h"
+#include "pc/clock.h"
+#include "pc/video.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+constexpr int PromptRow = 9;
+constexpr int PromptLongest = static_cast<int>(sizeof PromptScratch) - 2;  // room for a result
+constexpr char MsgBoxFooter[] = " Hit any Key to Continue ";
+constexpr int MsgBoxFooterLength = static_cast<int>(sizeof MsgBoxFooter) - 1;
+constexpr uint16_t ButtonLeft = 1;
+
+bool MailboxOpen = false;
+bool QuietErrors = false;
+char PromptScratch[82];
+
+struct PromptTitle {
+  int max_len;
+  const char* title;
+};
+
+static const PromptTitle PromptTitles[] = {
+    {4, " Enter SELCAL "},     {7, " Enter SELCAL "},     {5, " Enter Line # "},
+    {10, " Enter Call Sign "}, {40, " Enter Call Sign "}, {20, " Enter Search String "},
+};
+static const char PromptTitleOther[] = " Enter text, use CTRL-P as pass thru ";
+
+static const char* TitleFor(int max_len) {
+  for (const PromptTitle& t : PromptTitles)
+    if (t.max_len == max_len) return t.title;
+  return PromptTitleOther;
+}
+
+static bool IsEscape(const char* text) {
+  return static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0';
+}
+
+int PromptText(char* buffer, int max_len) {
+  max_len = std::clamp(max_len, 1, PromptLongest);
+  int height = 1;
+  int width = max_len < 25 ? 40 : max_len + 1;
+  if (max_len > 75) {
+    height = 2;
+    width = 78;
+  }
+  TextWindow* w = WinOpen(PromptRow, (VideoColumns - width) / 2, height, width, 1,
+                          Colour(SlotPromptBorder), Colour(SlotPromptText));
+  WinTitle(w, TitleFor(max_len));
+
+  std::memset(PromptScratch, ' ', static_cast<size_t>(max_len));
+  size_t kept = strnlen(buffer, static_cast<size_t>(max_len));
+  std::memcpy(PromptScratch, buffer, kept);
+  PromptScratch[kept] = '\0';
+  WinGoto(w, 0, 0);
+  LineEdit(w, PromptScratch, max_len);
+  WinClose(w);
+
+  if (IsEscape(PromptScratch)) return 0;
+  if (PromptScratch[0] == '\0') return max_len;
+  std::memcpy(buffer, PromptScratch, static_cast<size_t>(max_len) + 1);
+  return max_len;
+}
+
+void ProgramNamePrompt(char* buffer, int max_len, const char* title) {
+  max_len = std::clamp(max_len, 1, PromptLongest);
+  TextWindow* w =
+      WinOpen(VidRows() / 2, 6, 2, 66, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
+  WinTitle(w, title);
+  size_t kept = strnlen(buffer, static_cast<size_t>(max_len));
+  std::memcpy(PromptScratch, buffer, kept);
+  PromptScratch[kept] = '\0';
+  WinGoto(w, 0, 0);
+  LineEdit(w, PromptScratch, max_len);
+  if (PromptScratch[0] != '\0' && !IsEscape(PromptScratch))
+    std::memcpy(buffer, PromptScratch, std::strlen(PromptScratch) + 1);
+  WinClose(w);
+}
+
+void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int height, int width,
+            const char* message, const char* title) {
+  if (message == nullptr) message = "";
+  TextWindow* w = WinOpen(top, left, height, width, 1, border_attr, text_attr);
+  WinTitle(w, title);
+  if (std::strchr(message, '\r') != nullptr)
+    WinGoto(w, 0, 0);
+  else
+    WinGoto(w, 0, (width - static_cast<int>(std::strlen(message))) / 2);
+  WinPuts(w, message);
+  WinFooter(w, MsgBoxFooter);
+
+  int footer_row = top + height;
+  int footer_left = left + (width - MsgBoxFooterLength) / 2;
+  for (;;) {
+    uint8_t scan = 0;
+    uint8_t ascii = KbdPoll(&scan);
+    if (ascii != 0 || scan != 0) break;
+    MouseRead();
+    if ((MouseButtons & ButtonLeft) != 0) {
+      MouseWaitRelease();
+      if (MouseY == footer_row && MouseX >= footer_left &&
+          MouseX <= footer_left + MsgBoxFooterLength - 1)
+        break;
+      continue;
+    }
+    PcIdle();
+  }
+  WinClose(w);
+}
+
+// The mailbox gives some codes other meanings: inside it 11, 19 and 20 are read as 19, 20 and 21;
+// outside it 21 is read as 18.
+static int MailboxCode(int code) {
+  if (MailboxOpen) {
+    if (code == 11) return 19;
+    if (code == 19) return 20;
+    if (code == 20) return 21;
+    return code;
+  }
+  return code == 21 ? 18 : code;
+}
+
+void ErrorBox(const char* title) {
+  if (ProgramConfig.unknown_command_errors == 0 || QuietErrors) return;
+  RxFrame.error = static_cast<int8_t>(MailboxCode(RxFrame.error));
+  const char* text = ErrorText(RxFrame.error);
+  char unknown[24];
+  if (text == nullptr) {
+    std::snprintf(unknown, sizeof unknown, "Error %d", RxFrame.error);
+    text = unknown;
+  }
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 25, 1, 30, text, title);
+}

@@ -1,0 +1,203 @@
+// The single-line editor used for every text the operator types outside the terminal: call signs,
+// parameter values, file names, macro texts. The field starts at the window cursor and runs on in
+// reading order; the caller's window leaves room for it.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "pc/video.h"
+#include "ui/input.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+constexpr uint8_t KeyTab = 9;
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyCtrlP = 16;  // the next key is taken literally
+constexpr uint8_t Backspace = 8;
+
+uint8_t PendingKey = 0;
+
+struct Editor {
+  TextWindow* w;
+  char* text;
+  int max_len;
+  int pos = 0;
+  int length = 0;
+  bool insert = false;
+  bool done = false;
+};
+
+static void Rewrite(Editor* e, int old_length, bool wipe);
+static void StepLeft(Editor* e);
+static void StepRight(Editor* e);
+static void Literal(Editor* e);
+static void Character(Editor* e, uint8_t ch);
+
+// Reads the key: PendingKey first when one waits.
+static uint8_t NextKey(uint8_t* scan) {
+  if (PendingKey != 0) {
+    uint8_t key = PendingKey;
+    PendingKey = 0;
+    *scan = 0;
+    return key;
+  }
+  return KbdRead(scan);
+}
+
+void LineEdit(TextWindow* w, char* buffer, int max_len) {
+  if (w == nullptr || buffer == nullptr || max_len <= 0) return;
+  Editor e{w, buffer, max_len};
+  int start_row = 0, start_col = 0;
+  WinWhere(w, &start_row, &start_col);
+  if (std::strlen(buffer) > static_cast<size_t>(max_len)) buffer[max_len] = '\0';
+  if (buffer[0] != '\0')
+    WinPuts(w, buffer);
+  else
+    std::memset(buffer, 0, static_cast<size_t>(max_len));
+  WinGoto(w, start_row, start_col);
+  e.length = static_cast<int>(std::strlen(buffer));
+
+  while (!e.done && e.pos < e.max_len) {
+    uint8_t scan = 0;
+    uint8_t ascii = NextKey(&scan);
+    if (ascii == KeyEsc) {
+      buffer[0] = static_cast<char>(KeyEsc);
+      buffer[1] = '\0';
+      e.pos = 1;
+      e.done = true;
+    } else if (ascii == KeyEnter) {
+      e.done = true;
+    } else if (ascii == KeyTab) {
+      Beep();
+    } else if (ascii == KeyBackspace) {
+      if (e.pos > 0) {
+        int old_length = e.length;
+        std::memmove(buffer + e.pos - 1, buffer + e.pos, static_cast<size_t>(e.length - e.pos + 1));
+        e.pos--;
+        e.length--;
+        WinPutc(w, Backspace, false);
+        Rewrite(&e, old_length, true);
+      }
+    } else if (ascii == KeyCtrlP) {
+      Literal(&e);
+    } else if (ascii == 0) {
+      if (scan == ScanLeft) {
+        StepLeft(&e);
+      } else if (scan == ScanRight) {
+        StepRight(&e);
+      } else if (scan == ScanIns) {
+        e.insert = !e.insert;
+        VidSetCursorShape(e.insert ? CursorBlock : CursorUnderline);
+      } else if (scan == ScanDel && e.pos < e.length) {
+        int old_length = e.length;
+        std::memmove(buffer + e.pos, buffer + e.pos + 1, static_cast<size_t>(e.length - e.pos));
+        e.length--;
+        Rewrite(&e, old_length, true);
+      }
+    } else {
+      Character(&e, ascii);
+    }
+    e.length = std::min(e.length, e.max_len);
+  }
+  VidSetCursorShape(CursorUnderline);
+
+  // The result ends at the cursor, without trailing blanks.
+  int end = e.pos;
+  while (end > 0 && (buffer[end - 1] == '\0' || buffer[end - 1] == ' ')) --end;
+  buffer[end] = '\0';
+}
+
+// Writes the text from pos on at the cursor and, after a deletion, blanks over what is left of the
+// old text to the end of the field; the cursor goes back to pos.
+static void Rewrite(Editor* e, int old_length, bool wipe) {
+  int row = 0, col = 0;
+  WinWhere(e->w, &row, &col);
+  WinPuts(e->w, e->text + e->pos);
+  if (wipe)
+    for (int i = 0; i < e->max_len - old_length + 1; ++i) WinPutc(e->w, ' ', false);
+  WinGoto(e->w, row, col);
+}
+
+static void StepLeft(Editor* e) {
+  if (e->pos == 0) {
+    Beep();
+    return;
+  }
+  e->pos--;
+  int row = 0, col = 0;
+  WinWhere(e->w, &row, &col);
+  if (col == 0)
+    WinGoto(e->w, row - 1, e->w->width - 1);
+  else
+    WinGoto(e->w, row, col - 1);
+}
+
+static void StepRight(Editor* e) {
+  if (e->pos + 1 >= e->max_len || e->pos >= e->length) {
+    Beep();
+    return;
+  }
+  e->pos++;
+  int row = 0, col = 0;
+  WinWhere(e->w, &row, &col);
+  if (col + 1 >= e->w->width)
+    WinGoto(e->w, row + 1, 0);
+  else
+    WinGoto(e->w, row, col + 1);
+}
+
+// Ctrl-P and the key after it are stored as a pair and shown as two symbols; the pair overwrites
+// even in insert mode. On the last place of the field the pair has no room, and a key without a
+// character (a function or cursor key) has nothing to store: both beep and store nothing, so the
+// text never ends in a lone Ctrl-P.
+static void Literal(Editor* e) {
+  if (e->pos + 1 >= e->max_len) {
+    Beep();
+    return;
+  }
+  int row = 0, col = 0;
+  WinWhere(e->w, &row, &col);
+  WinPutc(e->w, KeyCtrlP, false);
+  uint8_t scan = 0;
+  uint8_t ch = KbdRead(&scan);
+  if (ch == 0) {
+    WinGoto(e->w, row, col);
+    if (e->pos < e->length)
+      WinPuts(e->w, e->text + e->pos);
+    else
+      WinPutc(e->w, ' ', false);
+    WinGoto(e->w, row, col);
+    Beep();
+    return;
+  }
+  e->text[e->pos] = static_cast<char>(KeyCtrlP);
+  e->text[e->pos + 1] = static_cast<char>(ch);
+  WinPutc(e->w, ch, true);
+  e->pos += 2;
+  if (e->pos > e->length) {
+    e->length = e->pos;
+    e->text[e->length] = '\0';
+  }
+}
+
+static void Character(Editor* e, uint8_t ch) {
+  if (!e->insert) {
+    e->text[e->pos] = static_cast<char>(ch);
+    e->pos++;
+    if (e->pos > e->length) {
+      e->length = e->pos;
+      e->text[e->length] = '\0';
+    }
+    WinPutc(e->w, ch, false);
+    return;
+  }
+  if (e->length >= e->max_len) e->length = e->max_len - 1;  // the last character is pushed out
+  std::memmove(e->text + e->pos + 1, e->text + e->pos, static_cast<size_t>(e->length - e->pos));
+  e->text[e->pos] = static_cast<char>(ch);
+  e->pos++;
+  e->length++;
+  e->text[e->length] = '\0';
+  WinPutc(e->w, ch, false);
+  Rewrite(e, e->length, false);
+}
