@@ -1,0 +1,377 @@
+#include "terminal/commands.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "app/settings.h"
+#include "device/incoming.h"
+#include "device/params.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "terminal/actions.h"
+#include "terminal/capture.h"
+#include "terminal/divider.h"
+#include "terminal/macros.h"
+#include "terminal/screen.h"
+#include "terminal/status.h"
+#include "ui/input.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+uint8_t ConverseFlags[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+char CallSignText[42] = "";
+char SelcalText[9] = "";
+char MorseSpeedText[4] = "20";
+
+namespace {
+
+constexpr int ModeCount = 5;
+
+struct CommandContext {
+  uint8_t scan;
+  int* cursor_row;
+  int* cursor_col;
+  int* length;
+  uint8_t* line;
+};
+
+struct CommandCell;
+using CommandFn = int (*)(CommandContext& c, const CommandCell& cell);
+
+// One mode's entry for a key: the action, and the mnemonic or parameter it works on.
+struct CommandCell {
+  CommandFn fn = nullptr;
+  const char* mnemonic = nullptr;
+  int field = -1;
+};
+
+struct CommandRow {
+  uint8_t scan;
+  CommandCell modes[ModeCount];
+};
+
+// A parameter stepped by a key, and where its new value shows on the status box.
+enum FieldShow { ShowValue, ShowVhf, ShowInverted, ShowFirstLetter };
+struct StepField {
+  const char* mnemonic;
+  char* value;
+  const char* companion;
+  int row;
+  int col;
+  FieldShow show;
+};
+
+enum StepIndex {
+  StepRBAUD,
+  StepABAUD,
+  StepBEACON,
+  StepMDMON,
+  StepMAILDROP,
+  StepRXREV,
+  StepTXREV,
+  StepHBAUD,
+  StepVHF,
+  StepWIDESHFT,
+  StepCount
+};
+
+const StepField StepFields[] = {
+    {"RB", HfValues[PlaceRBAUD], nullptr, 0, 8, ShowValue},
+    {"AB", HfValues[PlaceABAUD], nullptr, 0, 8, ShowValue},
+    {"BE", PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval], 0, 44,
+     ShowFirstLetter},
+    {"Mm", PacketValues[PlaceMDMON], nullptr, 0, 59, ShowValue},
+    {"MV", PacketValues[PlaceMAILDROP], nullptr, 0, 68, ShowValue},
+    {"RX", HfValues[PlaceRXREV], nullptr, 0, 23, ShowInverted},
+    {"TX", HfValues[PlaceTXREV], nullptr, 1, 23, ShowInverted},
+    {"HB", PacketValues[PlaceHBAUD], nullptr, 1, 12, ShowValue},
+    {"VH", PacketValues[PlaceVHF], nullptr, 0, 12, ShowVhf},
+    {"WI", HfValues[PlaceWIDESHFT], nullptr, 0, 41, ShowValue},
+};
+static_assert(std::size(StepFields) == StepCount);
+
+// Appends text to the transmit line as far as it fits, never splitting a DLE pair. Returns the
+// number of bytes appended.
+int LineAppend(CommandContext& c, const char* text, int text_len) {
+  int kept = 0;
+  while (kept < text_len) {
+    int unit = (static_cast<uint8_t>(text[kept]) == DLE && kept + 1 < text_len) ? 2 : 1;
+    if (*c.length + unit > TransmitAppendLimit) break;
+    for (int i = 0; i < unit; ++i) c.line[(*c.length)++] = static_cast<uint8_t>(text[kept + i]);
+    kept += unit;
+  }
+  return kept;
+}
+
+void EchoAppended(const char* text, int count) {
+  if (TransmitWindow == nullptr || count <= 0) return;
+  char shown[TransmitLineSize + 1];
+  std::memcpy(shown, text, static_cast<size_t>(count));
+  shown[count] = '\0';
+  WinPuts(TransmitWindow, shown);
+}
+
+// --- The actions. Each returns what TerminalCommand returns.
+
+int SendFixed(CommandContext&, const CommandCell& cell) {
+  SendCommandText(cell.mnemonic);
+  return 0;
+}
+
+int StepParam(CommandContext&, const CommandCell& cell) {
+  const StepField& f = StepFields[cell.field];
+  ParamStep(f.mnemonic, f.value, f.companion);
+  switch (f.show) {
+    case ShowValue:
+      StatusPut(f.row, f.col, f.value);
+      break;
+    case ShowVhf:
+      StatusPut(f.row, f.col, f.value[1] == 'N' ? "VHF" : " HF");
+      break;
+    case ShowInverted:
+      StatusPut(f.row, f.col, InversionText(f.value));
+      break;
+    case ShowFirstLetter: {
+      const char letter[2] = {f.value[0], '\0'};
+      StatusPut(f.row, f.col, letter);
+      break;
+    }
+  }
+  return 0;
+}
+
+// The capture file is opened through the file-name dialog, which is not part of the program yet;
+// an open capture is closed here.
+int CaptureToggle(CommandContext&, const CommandCell&) {
+  if (CaptureState.stream != nullptr) {
+    CaptureClose();
+    StatusPut(1, 52, CaptureLabel());
+  }
+  return 0;
+}
+
+int CaptureHold(CommandContext&, const CommandCell&) {
+  if (CaptureState.stream == nullptr) return 0;
+  CaptureState.hold = !CaptureState.hold;
+  StatusPut(1, 52, CaptureLabel());
+  return 0;
+}
+
+// Not available yet: the upload menu.
+int UploadMenu(CommandContext&, const CommandCell&) {
+  return 0;
+}
+// Not available yet: the file viewer.
+int ViewFile(CommandContext&, const CommandCell&) {
+  return 0;
+}
+// Not available yet: the outside editor.
+int CallEditor(CommandContext&, const CommandCell&) {
+  return 0;
+}
+// Not available yet: the DOS shell.
+int ShellToDos(CommandContext&, const CommandCell&) {
+  return 0;
+}
+// Not available yet: the help for the current mode.
+int ModeHelp(CommandContext&, const CommandCell&) {
+  return 0;
+}
+// Not available yet: the key definitions screen.
+int KeyDefinitions(CommandContext&, const CommandCell&) {
+  return 0;
+}
+
+// The setup screens are not available yet; the status box is brought up to date with the
+// parameter table as it would be after them.
+int SetupScreens(CommandContext&, const CommandCell&) {
+  StatusParamFields();
+  return 0;
+}
+
+// Not available yet: the mail menu.
+void MailMenu() {}
+
+int Mailbox(CommandContext& c, const CommandCell&) {
+  if (MailboxOpen) {
+    WaitForFrame(200);
+    while (FrameCount != 0) HandleIncomingFrame();
+    MailMenu();
+    VidGetCursor(c.cursor_row, c.cursor_col);
+    return 0;
+  }
+  if (SendCommandText("M1") == 0) {
+    MailboxOpen = true;
+    DividerWrite(DividerMailbox);
+  }
+  return 0;
+}
+
+int Connect(CommandContext&, const CommandCell&) {
+  ConnectCommand();
+  return 0;
+}
+
+int Selcal(CommandContext&, const CommandCell& cell) {
+  SelcalCall(cell.mnemonic);
+  return 0;
+}
+
+int MorseSpeed(CommandContext&, const CommandCell&) {
+  MorseSpeedCommand();
+  return 0;
+}
+
+int BeaconInterval(CommandContext&, const CommandCell&) {
+  BeaconIntervalCommand();
+  return 0;
+}
+
+int Converse(CommandContext&, const CommandCell&) {
+  uint8_t& flag = ConverseFlags[CurrentChannel];
+  if (flag == 1) {
+    flag = 0;
+    SendCommandText("CET");
+    StatusPut(1, 0, "TRANSPARENT");
+  } else {
+    flag = 1;
+    SendCommandText("CEC");
+    StatusPut(1, 0, "CONVERSE   ");
+  }
+  return 0;
+}
+
+int Conperm(CommandContext&, const CommandCell&) {
+  SendCommandText(ChannelState[CurrentChannel].conperm_shown ? "CYN" : "CYY");
+  return 0;
+}
+
+int AmtorStart(CommandContext&, const CommandCell& cell) {
+  SendCommandText(cell.mnemonic);
+  AmtorStandby = std::strcmp(cell.mnemonic, "AM") == 0;
+  ModeStatusRefresh();
+  return 0;
+}
+
+int Channel(CommandContext& c, const CommandCell&) {
+  int step = c.scan == ScanUp ? 1 : ChannelCount - 1;
+  CurrentChannel = (CurrentChannel + step) % ChannelCount;
+  const char digit[2] = {static_cast<char>('0' + CurrentChannel), '\0'};
+  StatusPut(1, 36, digit);
+  ChannelInfo& channel = ChannelState[CurrentChannel];
+  std::memset(channel.station, ' ', sizeof channel.station - 1);
+  channel.station[sizeof channel.station - 1] = '\0';
+  channel.connected = true;
+  ChannelStatusRefresh();
+  return 0;
+}
+
+int StationsHeard(CommandContext&, const CommandCell&) {
+  StationsHeardCommand();
+  return 0;
+}
+
+int Changeover(CommandContext& c, const CommandCell&) {
+  int kept = LineAppend(c, "+?", 2);
+  SendNow = true;
+  EchoAppended("+?", kept);
+  return 1;
+}
+
+int ClearWindow(CommandContext& c, const CommandCell&) {
+  TextWindow* w = c.scan == 0x2E ? ReceiveWindow : TransmitWindow;
+  if (w == nullptr) return 0;
+  WinClear(w);
+  VidGetCursor(c.cursor_row, c.cursor_col);
+  return 0;
+}
+
+int ChooseMode(CommandContext&, const CommandCell&) {
+  ChooseModeCommand();
+  return 0;
+}
+
+int CommandMenu(CommandContext&, const CommandCell&) {
+  ModeMenu(CurrentMode);
+  return 0;
+}
+
+int SendMacro(CommandContext& c, const CommandCell&) {
+  const char* text = MacroForScan(c.scan);
+  int len = static_cast<int>(strnlen(text, MacroTextSize - 1));
+  int kept = LineAppend(c, text, len);
+  EchoAppended(text, kept);
+  SendNow = true;
+  return 0;
+}
+
+constexpr CommandCell Nothing{};
+constexpr CommandCell Do(CommandFn fn, const char* mnemonic = nullptr) {
+  return {fn, mnemonic};
+}
+constexpr CommandCell Step(StepIndex field) {
+  return {StepParam, nullptr, field};
+}
+constexpr CommandCell Fixed(const char* mnemonic) {
+  return {SendFixed, mnemonic};
+}
+constexpr CommandRow Same(uint8_t scan, CommandFn fn) {
+  return {scan, {Do(fn), Do(fn), Do(fn), Do(fn), Do(fn)}};
+}
+
+// Columns: PACKET, AMTOR, BAUDOT, ASCII, MORSE.
+constexpr CommandRow Commands[] = {
+    Same(ScanF1, CaptureToggle),
+    Same(ScanShiftF1, UploadMenu),
+    Same(ScanCtrlF1, ViewFile),
+    Same(ScanAltF1, CaptureHold),
+    {ScanF2, {Do(Mailbox), Do(Selcal, "AC"), Step(StepRBAUD), Step(StepABAUD), Do(MorseSpeed)}},
+    {ScanF3, {Do(Connect), Fixed("FE"), Fixed("XM"), Fixed("XM"), Fixed("XM")}},
+    {ScanF4, {Fixed("DI"), Do(Selcal, "SE"), Fixed("RC"), Fixed("RC"), Fixed("RC")}},
+    {ScanF5, {Fixed("ID"), Fixed("LO"), Fixed("LO"), Fixed("LO"), Fixed("LO")}},
+    {0x58, {Step(StepBEACON), Fixed("NX"), Fixed("NX"), Fixed("NX"), Nothing}},
+    {0x6C, {Do(BeaconInterval), Nothing, Nothing, Nothing, Nothing}},
+    {ScanF6, {Step(StepMDMON), Step(StepRXREV), Step(StepRXREV), Step(StepRXREV), Nothing}},
+    {0x59, {Step(StepMAILDROP), Step(StepTXREV), Step(StepTXREV), Step(StepTXREV), Nothing}},
+    {ScanF7, {Do(Converse), Fixed("TC"), Fixed("TC"), Fixed("TC"), Fixed("TC")}},
+    {ScanF8, {Do(Conperm), Do(AmtorStart, "AM"), Nothing, Nothing, Nothing}},
+    {ScanF9, {Step(StepHBAUD), Fixed("AG"), Nothing, Nothing, Nothing}},
+    {ScanF10,
+     {Step(StepVHF), Do(AmtorStart, "AL"), Step(StepWIDESHFT), Step(StepWIDESHFT), Nothing}},
+    {ScanUp, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
+    {ScanDown, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
+    {ScanEnd, {Do(StationsHeard), Do(Changeover), Nothing, Nothing, Nothing}},
+    Same(0x2E, ClearWindow),     // Alt-C: the receive window
+    Same(0x14, ClearWindow),     // Alt-T: the transmit window
+    Same(0x1F, SetupScreens),    // Alt-S
+    Same(0x2C, ChooseMode),      // Alt-Z
+    Same(0x25, CommandMenu),     // Alt-K
+    Same(0x23, ModeHelp),        // Alt-H
+    Same(0x32, KeyDefinitions),  // Alt-M
+    Same(0x12, CallEditor),      // Alt-E
+    Same(0x20, ShellToDos),      // Alt-D
+    Same(0x78, SendMacro),
+    Same(0x79, SendMacro),
+    Same(0x7A, SendMacro),
+    Same(0x7B, SendMacro),
+    Same(0x7C, SendMacro),
+    Same(0x7D, SendMacro),
+    Same(0x7E, SendMacro),
+    Same(0x7F, SendMacro),
+    Same(0x80, SendMacro),
+    Same(0x81, SendMacro),
+};
+
+}  // namespace
+
+int TerminalCommand(uint8_t scan, int* cursor_row, int* cursor_col, int* length, uint8_t* line) {
+  if (CurrentMode < 0 || CurrentMode >= ModeCount) return 0;
+  for (const CommandRow& row : Commands) {
+    if (row.scan != scan) continue;
+    const CommandCell& cell = row.modes[CurrentMode];
+    if (cell.fn == nullptr) return 0;
+    CommandContext c{scan, cursor_row, cursor_col, length, line};
+    return cell.fn(c, cell);
+  }
+  return 0;
+}

@@ -1,0 +1,8 @@
+#include "terminal/macros.h"
+
+char MacroTable[MacroCount][MacroTextSize] = {};
+
+const char* MacroForScan(uint8_t scan) {
+  if (scan < MacroFirstScan || scan >= MacroFirstScan + MacroCount) return nullptr;
+  return MacroTable[scan - MacroFirstScan];
+}

@@ -1,0 +1,263 @@
+// The menus and lists of the terminal commands: the mode command menus, Choose a Mode and the
+// Stations Heard list.
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "app/settings.h"
+#include "device/params.h"
+#include "link/frames.h"
+#include "pc/clock.h"
+#include "terminal/actions.h"
+#include "terminal/commands.h"
+#include "terminal/screen.h"
+#include "terminal/status.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+namespace {
+
+struct MenuEntry {
+  const char* text;
+  uint8_t scan;
+};
+
+constexpr MenuEntry PacketMenu[] = {
+    {"Open/Close Capture File", 0x3B},
+    {"Send A File", 0x54},
+    {"View A File", 0x5E},
+    {"Hold/Unhold Capture File", 0x68},
+    {"Connect", 0x3D},
+    {"Disconnect", 0x3E},
+    {"Packet ID", 0x3F},
+    {"Toggle CONPERM", 0x42},
+    {"Clear Rx Window", 0x2E},
+    {"Clear Tx Window", 0x14},
+    {"Clear Scroll Back Buffer", 0x84},
+    {"SETUP Screens", 0x1F},
+    {"Define Keyboard Macros", 0x32},
+    {"MHEARD", 0x4F},
+    {"MDCHECK/Mail Menu", 0x3C},
+    {"Shell to DOS", 0x20},
+    {"Call Editor", 0x12},
+    {"External File Xfer Program", 0x15},
+    {"Return to Previous Screen ", 0},
+};
+constexpr MenuEntry AmtorMenu[] = {
+    {"Open/Close Capture File", 0x3B},
+    {"Send A File", 0x54},
+    {"View A File", 0x5E},
+    {"Hold/Unhold Capture File", 0x68},
+    {"ARQ Call", 0x3C},
+    {"FEC Call", 0x3D},
+    {"SELFEC Call", 0x3E},
+    {"Force Letters", 0x3F},
+    {"Force Figures", 0x58},
+    {"TCLEAR", 0x41},
+    {"ACHG", 0x43},
+    {"Clear Rx Window", 0x2E},
+    {"Clear Tx Window", 0x14},
+    {"Clear Scroll Back Buffer", 0x84},
+    {"SETUP Screens", 0x1F},
+    {"Define Keyboard Macros", 0x32},
+    {"Shell to DOS", 0x20},
+    {"Call Editor", 0x12},
+    {"Return to Previous Screen", 0},
+};
+constexpr MenuEntry RttyMenu[] = {
+    {"Open/Close Capture File", 0x3B},
+    {"Send A File", 0x54},
+    {"View A File", 0x5E},
+    {"Hold/Unhold Capture File", 0x68},
+    {"Force Letters", 0x3F},
+    {"Force Figures", 0x58},
+    {"TCLEAR", 0x41},
+    {"Clear Rx Window", 0x2E},
+    {"Clear Tx Window", 0x14},
+    {"Clear Scroll Back Buffer", 0x84},
+    {"SETUP Screens", 0x1F},
+    {"Define Keyboard Macros", 0x32},
+    {"Shell to DOS", 0x20},
+    {"Call Editor", 0x12},
+    {"Return to Previous Screen", 0},
+};
+constexpr MenuEntry MorseMenu[] = {
+    {"Open/Close Capture File", 0x3B},
+    {"Send A File", 0x54},
+    {"View A File", 0x5E},
+    {"Hold/Unhold Capture File", 0x68},
+    {"Lock", 0x3F},
+    {"TCLEAR", 0x41},
+    {"Clear Rx Window", 0x2E},
+    {"Clear Tx Window", 0x14},
+    {"Clear Scroll Back Buffer", 0x84},
+    {"SETUP Screens", 0x1F},
+    {"Define Keyboard Macros", 0x32},
+    {"Shell to DOS", 0x20},
+    {"Call Editor", 0x12},
+    {"Return to Previous Screen", 0},
+};
+constexpr MenuEntry TerminalMenu[] = {
+    {"Open/Close Capture File", 0x3B},
+    {"Send A File", 0x54},
+    {"View A File", 0x5E},
+    {"Hold/Unhold Capture File", 0x68},
+    {"Clear Rx Window", 0x2E},
+    {"Define Keyboard Macros", 0x32},
+    {"Send a BREAK", 0x30},
+    {"Return to Previous Screen", 0},
+};
+static_assert(std::size(PacketMenu) == 19 && std::size(AmtorMenu) == 19);
+static_assert(std::size(RttyMenu) == 15 && std::size(MorseMenu) == 14);
+static_assert(std::size(TerminalMenu) == 8);
+
+struct CommandMenuSpec {
+  const char* title;
+  const MenuEntry* entries;
+  int count;
+};
+
+// By menu number: the five modes, none, the dumb terminal.
+const CommandMenuSpec CommandMenus[] = {
+    {" Packet Command Menu ", PacketMenu, static_cast<int>(std::size(PacketMenu))},
+    {" AMTOR Command Menu ", AmtorMenu, static_cast<int>(std::size(AmtorMenu))},
+    {" BAUDOT/ASCII Command Menu ", RttyMenu, static_cast<int>(std::size(RttyMenu))},
+    {" BAUDOT/ASCII Command Menu ", RttyMenu, static_cast<int>(std::size(RttyMenu))},
+    {" Morse Command Menu ", MorseMenu, static_cast<int>(std::size(MorseMenu))},
+    {nullptr, nullptr, 0},
+    {" Terminal Command Menu ", TerminalMenu, static_cast<int>(std::size(TerminalMenu))},
+};
+constexpr int LongestMenu = 19;
+
+constexpr const char* ModeItems[] = {
+    "PACKET Screen", "AMTOR Screen", "BAUDOT Screen",
+    "ASCII Screen",  "MORSE Screen", "Previous Screen",
+};
+constexpr int PreviousScreen = 5;
+
+// Stations Heard: the list window and the clickable parts of its footer.
+constexpr int HeardTop = 1;
+constexpr int HeardLeft = 20;
+constexpr int HeardRows = 19;
+constexpr int HeardWidth = 40;
+constexpr int HeardLastEntry = 17;
+constexpr int HeardFooterRow = HeardTop + HeardRows;
+
+MenuSpec SetupMenu(int top, int left, int width) {
+  MenuSpec menu;
+  menu.top = top;
+  menu.left = left;
+  menu.width = width;
+  menu.text_attr = Colour(SlotSetupText);
+  menu.border_attr = Colour(SlotSetupBorder);
+  menu.bordered = true;
+  return menu;
+}
+
+// Waits for Enter or Escape from the keyboard or from a click on the footer; true for Escape.
+bool WaitHeardAnswer() {
+  for (;;) {
+    uint8_t scan = 0;
+    uint8_t ascii = KbdPoll(&scan);
+    if (ascii == KeyEnter) return false;
+    if (ascii == KeyEsc) return true;
+    MouseRead();
+    if (MouseButtons != 0) {
+      uint16_t buttons = MouseButtons;
+      MouseWaitRelease();
+      if (buttons == 1 && MouseY == HeardFooterRow) {
+        if (MouseX >= 24 && MouseX <= 38) return false;
+        if (MouseX >= 41 && MouseX <= 54) return true;
+      }
+      continue;
+    }
+    if (ascii == 0 && scan == 0) PcIdle(10);
+  }
+}
+
+}  // namespace
+
+uint8_t ModeMenu(int mode) {
+  if (mode < 0 || mode >= static_cast<int>(std::size(CommandMenus))) return 0;
+  const CommandMenuSpec& spec = CommandMenus[mode];
+  if (spec.entries == nullptr) return 0;
+  int row = 0;
+  int col = 0;
+  VidGetCursor(&row, &col);
+
+  const char* items[LongestMenu];
+  for (int i = 0; i < spec.count; ++i) items[i] = spec.entries[i].text;
+  MenuSpec menu = SetupMenu(2, 25, 28);
+  menu.count = spec.count;
+  menu.items = items;
+  menu.title = spec.title;
+  int chosen = MenuSelect(menu);
+  uint8_t scan = chosen >= 0 && chosen < spec.count ? spec.entries[chosen].scan : 0;
+
+  if (mode != MenuModeTerminal) {
+    // No menu entry changes the transmit line; the command gets a line and cursor of its own.
+    int private_row = row;
+    int private_col = col;
+    uint8_t line[TransmitLineSize] = {SOH};
+    int length = TransmitFirstData;
+    TerminalCommand(scan, &private_row, &private_col, &length, line);
+  }
+  VidSetCursor(row, col);
+  return scan;
+}
+
+void ChooseModeCommand() {
+  const int remembered = CurrentMode;
+  MenuSpec menu = SetupMenu(5, 27, 25);
+  menu.count = static_cast<int>(std::size(ModeItems));
+  menu.items = ModeItems;
+  menu.title = " Choose a Mode ";
+  menu.initial = CurrentMode;
+  for (;;) {
+    int chosen = MenuSelect(menu);
+    if (chosen == PreviousScreen) {
+      CurrentMode = remembered;
+      StatusSetup();
+      break;
+    }
+    CurrentMode = chosen;
+    if (StatusWindow != nullptr) WinClear(StatusWindow);
+    if (StatusSetup() == 0) break;
+    menu.initial = chosen;
+  }
+  ClockFields();
+}
+
+void StationsHeardCommand() {
+  SendCommandText("HB110");
+  TextWindow* w = WinOpen(HeardTop, HeardLeft, HeardRows, HeardWidth, 1, Colour(SlotSetupBorder),
+                          Colour(SlotSetupText));
+  WinTitle(w, " Stations Heard ");
+  WinFooter(w, " <RET> to exit -- ESC to clear ");
+  for (int n = 0; n <= HeardLastEntry; ++n) {
+    char command[8];
+    std::snprintf(command, sizeof command, "MH%d", n);
+    SendCommandText(command);
+    const int length = RxFrame.length < FrameDataSize ? RxFrame.length : FrameDataSize - 1;
+    const char* data = reinterpret_cast<const char*>(RxFrame.data);
+    const char* h = static_cast<const char*>(std::memchr(data, 'H', static_cast<size_t>(length)));
+    if (h == nullptr) break;
+    const int start = static_cast<int>(h - data) + 1;
+    const int text_len =
+        static_cast<int>(strnlen(data + start, static_cast<size_t>(length - start)));
+    if (text_len == 0) break;
+    char shown[FrameDataSize + 3];
+    std::snprintf(shown, sizeof shown, "%.*s\r\n", text_len, data + start);
+    WinPuts(w, shown);
+  }
+  bool clear = WaitHeardAnswer();
+  if (clear) SendCommandText("MH&");
+  WinClose(w);
+  char command[16];
+  std::snprintf(command, sizeof command, "HB%s", PacketValues[PlaceHBAUD]);
+  SendCommandText(command);
+}

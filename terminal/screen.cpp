@@ -1,0 +1,271 @@
+#include "terminal/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "device/incoming.h"
+#include "device/params.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "pc/clock.h"
+#include "terminal/actions.h"
+#include "terminal/capture.h"
+#include "terminal/commands.h"
+#include "terminal/divider.h"
+#include "terminal/status.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+TransmitBuffer TransmitLine;
+bool SendNow = false;
+int UploadPause = 0;
+uint32_t PollInterval = 300;
+bool AmtorStandby = true;
+TextWindow* TransmitWindow = nullptr;
+TextWindow* DividerWindow = nullptr;
+TextWindow* StatusWindow = nullptr;
+
+namespace {
+
+constexpr uint32_t AmtorPollMs = 100;
+constexpr uint32_t PollMs = 300;
+constexpr uint32_t SettleMs = 150;
+constexpr uint32_t UploadPaceMs = 15;
+constexpr uint8_t Backspace = 0x08;
+constexpr uint8_t CtrlZ = 0x1A;
+constexpr int UploadLabelCol = 60;
+constexpr int WaitCol = 34;
+
+// Over "ESC to Exit" while the screen closes: four double lines, " WAIT ", four double lines.
+constexpr char WaitText[] = "\xCD\xCD\xCD\xCD WAIT \xCD\xCD\xCD\xCD";
+static_assert(sizeof WaitText - 1 == 14);
+
+bool RadioMode() {
+  return CurrentMode != ModePacket;
+}
+
+void RememberCursor() {
+  VidGetCursor(&SavedCursorRow, &SavedCursorCol);
+}
+void RestoreCursor() {
+  VidSetCursor(SavedCursorRow, SavedCursorCol);
+}
+
+void OpenWindows() {
+  const uint8_t tx_attr = Colour(SlotTxText);
+  const uint8_t rx_attr = Colour(SlotRxText);
+  ReceiveWindow = WinOpen(0, 0, RxRows, VideoColumns, 0, rx_attr, rx_attr);
+  TransmitWindow = WinOpen(RxRows + 1, 0, TxRows, VideoColumns, 0, tx_attr, tx_attr);
+  DividerWindow = WinOpen(RxRows, 0, 1, VideoColumns, 0, tx_attr, tx_attr);
+  StatusWindow = WinOpen(ScreenRows - 3, 1, 2, VideoColumns - 2, 1, Colour(SlotStatusBorder),
+                         Colour(SlotStatusText));
+  DividerWrite(MailboxOpen ? DividerMailbox : DividerNormal);
+  WinTitle(StatusWindow, " ALT-H:Help \xCD\xCD\xCD CTRL-PgUp:Clear Buffer ");
+  WinFooter(StatusWindow, " ALT-L:MiniLog \xCD\xCD\xCD PgUp:Scroll Back \xCD\xCD Home:Log ");
+}
+
+void CloseWindows() {
+  TextWindow* rx = ReceiveWindow;
+  ReceiveWindow = nullptr;
+  WinClose(StatusWindow);
+  WinClose(DividerWindow);
+  WinClose(TransmitWindow);
+  WinClose(rx);
+  StatusWindow = nullptr;
+  DividerWindow = nullptr;
+  TransmitWindow = nullptr;
+}
+
+// The channel's control byte and the closing ETB. A DLE left without its partner at the end would
+// escape the ETB and run the frame on past the line, so it is dropped.
+void FinishLine() {
+  TransmitLine.bytes[1] = static_cast<uint8_t>(0x20 + CurrentChannel);
+  TransmitLine.fill = TransmitFirstData +
+                      CompletePairsLength(TransmitLine.bytes, TransmitFirstData, TransmitLine.fill);
+  TransmitLine.bytes[TransmitLine.fill] = ETB;
+}
+
+// The upload has ended (ESC, or the file ran out): the label goes, the last partial line is sent.
+void UploadFinish() {
+  UploadClose();
+  FinishPoll();
+  RememberCursor();
+  StatusPut(1, UploadLabelCol, "      ");
+  RestoreCursor();
+  if (TransmitLine.fill > TransmitFirstData) {
+    FinishLine();
+    SendDataFrame(TransmitLine.bytes);
+    TransmitLine.fill = TransmitFirstData;
+  }
+  UploadPause = 0;
+}
+
+bool SendTest(uint8_t ascii) {
+  if (TransmitLine.fill > TransmitSendFill || SendNow) return true;
+  if (TransmitLine.fill >= TransmitLineSize - 1) return true;
+  if (RadioMode()) return ascii <= 0x20 || ascii >= 0x80 || ascii == '?';
+  return ascii == SendPacketChar;
+}
+
+// The status refresh, the general poll and the clock, once per PollInterval.
+void PollStep() {
+  FinishPoll();
+  RememberCursor();
+  VidSetCursorShape(CursorHidden);
+  if (!MailboxOpen) {
+    StatusRefresh();
+    if (HeldFrame.length != 0) HandleIncomingFrame();
+    SendPoll();
+  }
+  ClockFields();
+  VidSetCursorShape(CursorUnderline);
+  RestoreCursor();
+}
+
+enum PassEnd { PassGoOn, PassDone, PassPoll, PassLeave };
+
+// Steps 1 to 9 of a pass: the key (or the upload's next byte), commands and the transmit line.
+PassEnd KeyStep(bool* active) {
+  uint8_t scan = 0;
+  uint8_t ascii = KbdPoll(&scan);
+  if (ascii != 0 || scan != 0) *active = true;
+  const bool uploading = UploadState.stream != nullptr;
+  if (!uploading) {
+    MouseRead();
+    if (MouseButtons != 0) {
+      const uint16_t buttons = MouseButtons;
+      MouseWaitRelease();
+      TerminalClick(buttons, MouseY, MouseX, &ascii, &scan);
+      *active = true;
+    }
+  }
+  if (ascii == KeyEsc && MailboxOpen) {
+    MailBye();
+    ascii = 0;
+  }
+  if (uploading) {
+    if (UploadPause != 0 && ascii != KeyEsc) return PassPoll;
+    *active = true;
+    std::FILE* f = UploadState.stream;
+    if (ascii == KeyEsc || std::feof(f) || std::ferror(f)) {
+      UploadFinish();
+      return PassDone;
+    }
+    const int byte = std::fgetc(f);
+    DelayMs(UploadPaceMs);
+    if (byte == EOF) return PassDone;
+    if (byte == CtrlZ &&
+        (CurrentMode == ModeAmtor || CurrentMode == ModeBaudot || CurrentMode == ModeMorse)) {
+      return PassDone;
+    }
+    ascii = static_cast<uint8_t>(byte);
+    scan = ascii;
+  }
+  if (ascii == KeyEsc && !uploading) return PassLeave;
+
+  if (ascii == 0 && scan != 0) {
+    FinishPoll();
+    RememberCursor();
+    const int appended = TerminalCommand(scan, &SavedCursorRow, &SavedCursorCol, &TransmitLine.fill,
+                                         TransmitLine.bytes);
+    if (HeldFrame.length != 0) HandleIncomingFrame();
+    RestoreCursor();
+    if (appended == 0) return PassDone;
+  }
+  if (ascii == 0 && !SendNow) return PassPoll;
+
+  if (ascii == Backspace) {
+    if (TransmitLine.fill > TransmitFirstData) {
+      WinPutc(TransmitWindow, Backspace, false);
+      --TransmitLine.fill;
+    }
+  } else {
+    if (ascii != 0 && scan != 0) {
+      if (TransmitLine.fill >= TransmitLineSize - 1) TransmitSend();
+      uint8_t* line = TransmitLine.bytes;
+      line[TransmitLine.fill++] = ascii;
+      if (!uploading) {
+        WinPutc(TransmitWindow, ascii, false);
+        if (ascii == '\r') WinPutc(TransmitWindow, '\n', false);
+      }
+      const int just = TransmitLine.fill - 1;
+      const bool pair = ascii == DLE || (just - 1 >= TransmitFirstData && line[just - 1] == DLE);
+      // A quoted pair never sends, unless the line has no room left.
+      if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
+    }
+    if (SendTest(ascii)) TransmitSend();
+  }
+  return uploading ? PassPoll : PassDone;
+}
+
+}  // namespace
+
+void FinishPoll() {
+  WaitForFrame(SettleMs);
+  while (FrameCount != 0) HandleIncomingFrame();
+}
+
+void TransmitSend() {
+  FinishLine();
+  SendNow = false;
+  FinishPoll();
+  SendDataFrame(TransmitLine.bytes);
+  const int data_len = TransmitLine.fill - TransmitFirstData;
+  if (MailboxOpen &&
+      std::memchr(TransmitLine.bytes + TransmitFirstData, CtrlZ, static_cast<size_t>(data_len))) {
+    RememberCursor();
+    DividerWrite(DividerMailbox);
+    RestoreCursor();
+  }
+  TransmitLine.fill = TransmitFirstData;
+}
+
+void TerminalScreen() {
+  OpenWindows();
+  PollInterval = CurrentMode == ModeAmtor ? AmtorPollMs : PollMs;
+  if (StatusSetup() == 0) {
+    TransmitLine.bytes[0] = SOH;
+    TransmitLine.fill = TransmitFirstData;
+    SendNow = false;
+    WinGoto(ReceiveWindow, 0, 0);
+    uint32_t last_poll = PcMillis();
+
+    for (;;) {
+      bool active = false;
+      PassEnd end = KeyStep(&active);
+      if (end == PassLeave) break;
+      if (end == PassDone) continue;
+      if (FrameCount != 0) {
+        HandleIncomingFrame();
+        active = true;
+      }
+      const uint32_t since = PcMillis() - last_poll;
+      if (since > PollInterval) {
+        PollStep();
+        last_poll = PcMillis();
+        active = true;
+      }
+      if (!active) PcIdle(since < PollInterval ? PollInterval - since + 1 : 1);
+    }
+
+    if (CurrentMode == ModeAmtor) {
+      SendCommandText("AM");
+    } else if (RadioMode()) {
+      SendCommandText("RC");
+    }
+  }
+
+  MouseHide();
+  VidSetCursor(RxRows, WaitCol);
+  VidPuts(WaitText, Colour(SlotTxText));
+  MouseShow();
+  FinishPoll();
+  if (MailboxOpen) {
+    SendCommandText("B1");
+    MailboxOpen = false;
+  }
+  CloseWindows();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The split-screen terminal of the five radio modes (PACKET, AMTOR, BAUDOT, ASCII, MORSE): received
+// text scrolls in the receive window at the top, the operator types into the transmit window below
+// the divider line, and a two-row status box at the bottom shows the controller's state. The loop
+// never blocks: each pass polls the keyboard, the mouse and the link. Rows and columns are screen
+// positions unless a window is named.
+
+#include <cstdint>
+
+struct TextWindow;
+
+// The outgoing data frame being typed: SOH, the channel's control byte (set when it is sent), the
+// typed bytes from index 2, and an ETB stored at the fill index when it is sent. The fill index is
+// always the next free byte.
+constexpr int TransmitLineSize = 136;
+constexpr int TransmitFirstData = 2;
+// A line is sent when its fill index passes this (127 data bytes).
+constexpr int TransmitSendFill = 128;
+// Text appended by a command (a macro, the AMTOR changeover) stops at this fill index, so that one
+// typed byte and the ETB still fit behind it.
+constexpr int TransmitAppendLimit = TransmitLineSize - 2;
+
+struct TransmitBuffer {
+  uint8_t bytes[TransmitLineSize] = {0x01};
+  int fill = TransmitFirstData;
+};
+extern TransmitBuffer TransmitLine;
+
+// Set by a command that appended text to be sent at once; the next pass sends the line.
+extern bool SendNow;
+// While not zero the upload sends nothing: the packets not yet acknowledged, or 1 while AMTOR
+// reports its error state. Set by the status refresh.
+extern int UploadPause;
+// Milliseconds between status refreshes and polls: 100 in AMTOR, 300 otherwise; set on entry.
+extern uint32_t PollInterval;
+// Which command starts AMTOR: "AM" (standby) when on, "AL" (listen) when off.
+extern bool AmtorStandby;
+
+// The windows of the open screen (nullptr when none is open). The receive window is ReceiveWindow
+// of device/incoming.h.
+extern TextWindow* TransmitWindow;
+extern TextWindow* DividerWindow;
+extern TextWindow* StatusWindow;
+
+// Runs the screen for CurrentMode until the operator leaves it with ESC.
+void TerminalScreen();
+
+// Lets the link settle before a transmission or a command: waits up to 150 ms for a frame, then
+// takes in every frame that has arrived.
+void FinishPoll();
+
+// A mouse click (buttons 1 left, 2 right, 3 both) at a screen cell, turned into the key it stands
+// for: *ascii and *scan are set to that key, or left alone where the click means nothing. A click
+// in the text area opens the mode's command menu, which acts by itself.
+void TerminalClick(uint16_t buttons, int row, int col, uint8_t* ascii, uint8_t* scan);
+
+// Sends the transmit line as a data frame on the current channel and starts a new one.
+void TransmitSend();
