@@ -334,16 +334,9 @@ void ParamEditText(TextWindow* w, int row, int col, int width, uint8_t first_key
   WinGoto(w, row, col);
   if (entry[0] == 0 || Cancelled(entry)) return;
 
-  // Left-justified in exactly width characters; a quoted pair that would be cut in half at the
-  // end is left out, so the value never ends in a lone DLE.
-  int length = 0;
-  while (length < width && entry[length]) {
-    if (entry[length] == DLE) {
-      if (length + 1 >= width || entry[length + 1] == 0) break;
-      ++length;
-    }
-    ++length;
-  }
+  // Left-justified in exactly width characters.
+  int length = static_cast<int>(std::strlen(entry));
+  if (length > width) length = width;
   std::memcpy(value, entry, length);
   std::memset(value + length, ' ', width - length);
   value[width] = 0;

@@ -1,0 +1,185 @@
+// What a frame from the controller does to the receive window and the capture: which kinds are
+// shown, in which colour, the channel headers, the held frame, and damaged or oversized frames.
+#include "device/incoming.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "device/capture.h"
+#include "pc/video.h"
+#include "tests/device/controller_fixture.h"
+
+namespace {
+
+std::string Captured;
+void CaptureToString(const uint8_t* bytes, int count) {
+  Captured.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+// A receive window over the top 10 rows, as the terminal screen opens it.
+class IncomingFrameTest : public ControllerFixture {
+ protected:
+  void SetUp() override {
+    ControllerFixture::SetUp();
+    ReceiveWindow = WinOpen(0, 0, RxRows, 80, 0, Colour(SlotRxText), Colour(SlotRxText));
+    LastShownChannel = NoChannel;
+    Captured.clear();
+    CaptureAppend = CaptureToString;
+  }
+  void TearDown() override {
+    CaptureAppend = nullptr;
+    ReceiveWindow = nullptr;
+    ControllerFixture::TearDown();
+  }
+  static constexpr int RxRows = 10;
+
+  // Puts a frame on the line and handles one frame.
+  static void Receive(uint8_t control, const std::string& data) {
+    SendFrame(control, data);
+    HandleIncomingFrame();
+  }
+  // Characters of a window row, trailing blanks removed.
+  static std::string Row(int row) {
+    std::string text;
+    for (int col = 0; col < 80; ++col) text += static_cast<char>(VideoPage().cells[row][col].ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  static uint8_t AttrAt(int row, int col) { return VideoPage().cells[row][col].attr; }
+};
+
+TEST_F(IncomingFrameTest, PacketHeadersMarkEachChangeOfChannel) {
+  Receive('1', "one\r\n");
+  Receive('1', "again\r\n");
+  Receive('2', "two\r\n");
+  EXPECT_EQ(Row(0), "Channel 1:");
+  EXPECT_EQ(Row(1), "one");
+  EXPECT_EQ(Row(2), "again");
+  EXPECT_EQ(Row(3), "Channel 2:");
+  EXPECT_EQ(Row(4), "two");
+  EXPECT_EQ(LastShownChannel, '2');
+  EXPECT_EQ(Captured, "Channel 1:\r\none\r\nagain\r\nChannel 2:\r\ntwo\r\n");
+}
+
+TEST_F(IncomingFrameTest, SameChannelAfterADisconnectGetsItsHeaderAgain) {
+  Receive('3', "a\r\n");
+  LastShownChannel = NoChannel;  // the status line found the channel disconnected
+  Receive('3', "b\r\n");
+  EXPECT_EQ(Captured, "Channel 3:\r\na\r\nChannel 3:\r\nb\r\n");
+}
+
+TEST_F(IncomingFrameTest, NoHeadersOutsidePacketMode) {
+  CurrentMode = ModeAmtor;
+  Receive('0', "RYRY\r\n");
+  Receive('?', "monitored\r\n");
+  EXPECT_EQ(Row(0), "RYRY");
+  EXPECT_EQ(Row(1), "monitored");
+  EXPECT_EQ(LastShownChannel, NoChannel);
+}
+
+TEST_F(IncomingFrameTest, ColoursByKind) {
+  ASSERT_NE(Colour(SlotRxText), Colour(SlotEchoedText));
+  CurrentMode = ModeBaudot;
+  Receive('P', "*** CONNECTED\r\n");
+  Receive('0', "hello\r\n");
+  Receive('/', "echo\r\n");
+  Receive(':', "more\r\n");
+  EXPECT_EQ(Row(0), "*** CONNECTED");
+  EXPECT_EQ(AttrAt(0, 0), Colour(SlotEchoedText));
+  EXPECT_EQ(AttrAt(1, 0), Colour(SlotRxText));
+  EXPECT_EQ(AttrAt(2, 0), Colour(SlotEchoedText));
+  EXPECT_EQ(AttrAt(3, 0), Colour(SlotRxText));
+  EXPECT_EQ(ReceiveWindow->text_attr, Colour(SlotRxText));
+}
+
+TEST_F(IncomingFrameTest, KindsNotShownLeaveScreenAndCaptureAlone) {
+  const std::string before = HeadlessScreenText();
+  for (uint8_t control : {0x4F, 0x40, 0x49, 0x5F, 0x5A, 0x2E, 0x20, 0x60, 0x00, 0xFF}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    SendFrame(control, "hidden\r\n");
+    ASSERT_EQ(FrameCount.load(), 1);
+    HandleIncomingFrame();
+    EXPECT_EQ(FrameCount.load(), 0);  // consumed all the same
+  }
+  EXPECT_EQ(HeadlessScreenText(), before);
+  EXPECT_TRUE(Captured.empty());
+}
+
+TEST_F(IncomingFrameTest, WithoutAReceiveWindowTheFrameIsDropped) {
+  ReceiveWindow = nullptr;
+  const std::string before = HeadlessScreenText();
+  SendFrame('1', "lost\r\n");
+  HandleIncomingFrame();
+  EXPECT_EQ(FrameCount.load(), 0);
+  EXPECT_EQ(HeadlessScreenText(), before);
+  EXPECT_TRUE(Captured.empty());
+  EXPECT_EQ(LastShownChannel, NoChannel);
+}
+
+TEST_F(IncomingFrameTest, TheHeldFrameComesFirstAndOnlyOnce) {
+  const char held[] = "held\r\n";
+  std::memcpy(HeldFrame.data, held, sizeof held);
+  HeldFrame.length = static_cast<int>(sizeof held - 1);
+  HeldFrame.control = '2';
+  SendFrame('2', "ring\r\n");
+
+  HandleIncomingFrame();
+  EXPECT_EQ(HeldFrame.length, 0);
+  EXPECT_EQ(FrameCount.load(), 1);
+  HandleIncomingFrame();
+  EXPECT_EQ(FrameCount.load(), 0);
+  EXPECT_EQ(Captured, "Channel 2:\r\nheld\r\nring\r\n");
+  EXPECT_EQ(Row(1), "held");
+  EXPECT_EQ(Row(2), "ring");
+}
+
+TEST_F(IncomingFrameTest, SavedCursorIsWhereTheTextEnded) {
+  CurrentMode = ModeAscii;
+  SavedCursorRow = SavedCursorCol = -1;
+  Receive('0', "ab\r\ncdef");
+  EXPECT_EQ(SavedCursorRow, 1);
+  EXPECT_EQ(SavedCursorCol, 4);
+}
+
+TEST_F(IncomingFrameTest, EmptyAndDamagedFramesWriteNothing) {
+  const std::string before = HeadlessScreenText();
+  CurrentMode = ModeAscii;
+  Receive('0', "");  // no data at all
+  // A frame that stops before its ETB: the receiver gives up and leaves RxFrame empty.
+  Send(std::string("\x01\x30partial", 9));
+  HandleIncomingFrame();
+  EXPECT_EQ(RxFrame.length, 0);
+  // Nothing on the line at all.
+  HandleIncomingFrame();
+  EXPECT_EQ(RxFrame.control, 0);
+  EXPECT_EQ(HeadlessScreenText(), before);
+  EXPECT_TRUE(Captured.empty());
+}
+
+TEST_F(IncomingFrameTest, AFullSizeFrameLosesNothingToItsHeader) {
+  std::string data(FrameDataSize - 1, 'x');
+  for (size_t i = 0; i < data.size(); i += 50) data[i] = '\n';
+  Receive('4', data);
+  EXPECT_EQ(Captured, "Channel 4:\r\n" + data);
+  EXPECT_LE(RxFrame.length, FrameDataSize - 1);
+  EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
+  EXPECT_EQ(std::memcmp(RxFrame.data, "Channel 4:\r\n", 12), 0);
+}
+
+TEST_F(IncomingFrameTest, AnOversizedFrameDoesNotOverrun) {
+  const std::string data(3 * FrameDataSize, 'y');
+  Receive('5', data);
+  EXPECT_LE(Captured.size(), static_cast<size_t>(12 + FrameDataSize));
+  EXPECT_EQ(Captured.substr(0, 12), "Channel 5:\r\n");
+  EXPECT_LE(RxFrame.length, FrameDataSize - 1);
+  EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
+}
+
+TEST_F(IncomingFrameTest, NoCaptureHookShowsAll) {
+  CaptureAppend = nullptr;
+  Receive('1', "shown\r\n");
+  EXPECT_EQ(Row(1), "shown");
+}
+
+}  // namespace
