@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/settings.h"
-#include "device/capture.h"
 #include "link/frames.h"
+#include "terminal/capture.h"
 #include "ui/colours.h"
 #include "ui/video.h"
 #include "ui/window.h"
@@ -18,7 +18,6 @@ int LastShownChannel = NoChannel;
 TextWindow* ReceiveWindow = nullptr;
 int SavedCursorRow = 0;
 int SavedCursorCol = 0;
-void (*CaptureAppend)(const uint8_t* bytes, int count) = nullptr;
 
 namespace {
 
@@ -90,6 +89,8 @@ void HandleIncomingFrame() {
 
   for (int i = 0; i < count; ++i) WinPutc(ReceiveWindow, shown[i], false);
   ReceiveWindow->text_attr = Colour(SlotRxText);
-  if (count > 0 && CaptureAppend) CaptureAppend(shown, count);
+  if (count > 0 && CaptureState.stream && !CaptureState.hold) {
+    std::fwrite(shown, 1, count, CaptureState.stream);
+  }
   VidGetCursor(&SavedCursorRow, &SavedCursorCol);
 }

@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "device/capture.h"
 #include "pc/video.h"
+#include "terminal/capture.h"
 #include "tests/device/controller_fixture.h"
 
 namespace {
-
-std::string Captured;
-void CaptureToString(const uint8_t* bytes, int count) {
-  Captured.append(reinterpret_cast<const char*>(bytes), count);
-}
 
 // A receive window over the top 10 rows, as the terminal screen opens it.
 class IncomingFrameTest : public ControllerFixture {
@@ -25,11 +21,12 @@ class IncomingFrameTest : public ControllerFixture {
     ControllerFixture::SetUp();
     ReceiveWindow = WinOpen(0, 0, RxRows, 80, 0, Colour(SlotRxText), Colour(SlotRxText));
     LastShownChannel = NoChannel;
-    Captured.clear();
-    CaptureAppend = CaptureToString;
+    CaptureState.stream = std::tmpfile();
+    ASSERT_NE(CaptureState.stream, nullptr);
+    CaptureState.hold = false;
   }
   void TearDown() override {
-    CaptureAppend = nullptr;
+    CaptureClose();
     ReceiveWindow = nullptr;
     ControllerFixture::TearDown();
   }
@@ -47,6 +44,19 @@ class IncomingFrameTest : public ControllerFixture {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   static uint8_t AttrAt(int row, int col) { return VideoPage().cells[row][col].attr; }
+  // Everything written to the capture file so far.
+  static std::string Captured() {
+    std::FILE* f = CaptureState.stream;
+    if (!f) return "";
+    std::fflush(f);
+    const long end = std::ftell(f);
+    std::string bytes(static_cast<size_t>(end), '\0');
+    std::rewind(f);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fseek(f, 0, SEEK_END);
+    bytes.resize(got);
+    return bytes;
+  }
 };
 
 TEST_F(IncomingFrameTest, PacketHeadersMarkEachChangeOfChannel) {
@@ -59,14 +69,14 @@ TEST_F(IncomingFrameTest, PacketHeadersMarkEachChangeOfChannel) {
   EXPECT_EQ(Row(3), "Channel 2:");
   EXPECT_EQ(Row(4), "two");
   EXPECT_EQ(LastShownChannel, '2');
-  EXPECT_EQ(Captured, "Channel 1:\r\none\r\nagain\r\nChannel 2:\r\ntwo\r\n");
+  EXPECT_EQ(Captured(), "Channel 1:\r\none\r\nagain\r\nChannel 2:\r\ntwo\r\n");
 }
 
 TEST_F(IncomingFrameTest, SameChannelAfterADisconnectGetsItsHeaderAgain) {
   Receive('3', "a\r\n");
   LastShownChannel = NoChannel;  // the status line found the channel disconnected
   Receive('3', "b\r\n");
-  EXPECT_EQ(Captured, "Channel 3:\r\na\r\nChannel 3:\r\nb\r\n");
+  EXPECT_EQ(Captured(), "Channel 3:\r\na\r\nChannel 3:\r\nb\r\n");
 }
 
 TEST_F(IncomingFrameTest, NoHeadersOutsidePacketMode) {
@@ -103,7 +113,7 @@ TEST_F(IncomingFrameTest, KindsNotShownLeaveScreenAndCaptureAlone) {
     EXPECT_EQ(FrameCount.load(), 0);  // consumed all the same
   }
   EXPECT_EQ(HeadlessScreenText(), before);
-  EXPECT_TRUE(Captured.empty());
+  EXPECT_TRUE(Captured().empty());
 }
 
 TEST_F(IncomingFrameTest, WithoutAReceiveWindowTheFrameIsDropped) {
@@ -113,7 +123,7 @@ TEST_F(IncomingFrameTest, WithoutAReceiveWindowTheFrameIsDropped) {
   HandleIncomingFrame();
   EXPECT_EQ(FrameCount.load(), 0);
   EXPECT_EQ(HeadlessScreenText(), before);
-  EXPECT_TRUE(Captured.empty());
+  EXPECT_TRUE(Captured().empty());
   EXPECT_EQ(LastShownChannel, NoChannel);
 }
 
@@ -129,7 +139,7 @@ TEST_F(IncomingFrameTest, TheHeldFrameComesFirstAndOnlyOnce) {
   EXPECT_EQ(FrameCount.load(), 1);
   HandleIncomingFrame();
   EXPECT_EQ(FrameCount.load(), 0);
-  EXPECT_EQ(Captured, "Channel 2:\r\nheld\r\nring\r\n");
+  EXPECT_EQ(Captured(), "Channel 2:\r\nheld\r\nring\r\n");
   EXPECT_EQ(Row(1), "held");
   EXPECT_EQ(Row(2), "ring");
 }
@@ -154,14 +164,14 @@ TEST_F(IncomingFrameTest, EmptyAndDamagedFramesWriteNothing) {
   HandleIncomingFrame();
   EXPECT_EQ(RxFrame.control, 0);
   EXPECT_EQ(HeadlessScreenText(), before);
-  EXPECT_TRUE(Captured.empty());
+  EXPECT_TRUE(Captured().empty());
 }
 
 TEST_F(IncomingFrameTest, AFullSizeFrameLosesNothingToItsHeader) {
   std::string data(FrameDataSize - 1, 'x');
   for (size_t i = 0; i < data.size(); i += 50) data[i] = '\n';
   Receive('4', data);
-  EXPECT_EQ(Captured, "Channel 4:\r\n" + data);
+  EXPECT_EQ(Captured(), "Channel 4:\r\n" + data);
   EXPECT_LE(RxFrame.length, FrameDataSize - 1);
   EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
   EXPECT_EQ(std::memcmp(RxFrame.data, "Channel 4:\r\n", 12), 0);
@@ -170,14 +180,25 @@ TEST_F(IncomingFrameTest, AFullSizeFrameLosesNothingToItsHeader) {
 TEST_F(IncomingFrameTest, AnOversizedFrameDoesNotOverrun) {
   const std::string data(3 * FrameDataSize, 'y');
   Receive('5', data);
-  EXPECT_LE(Captured.size(), static_cast<size_t>(12 + FrameDataSize));
-  EXPECT_EQ(Captured.substr(0, 12), "Channel 5:\r\n");
+  EXPECT_LE(Captured().size(), static_cast<size_t>(12 + FrameDataSize));
+  EXPECT_EQ(Captured().substr(0, 12), "Channel 5:\r\n");
   EXPECT_LE(RxFrame.length, FrameDataSize - 1);
   EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
 }
 
-TEST_F(IncomingFrameTest, NoCaptureHookShowsAll) {
-  CaptureAppend = nullptr;
+TEST_F(IncomingFrameTest, HoldStopsTheCaptureButNotTheScreen) {
+  CurrentMode = ModeMorse;
+  Receive('0', "kept ");
+  CaptureState.hold = true;
+  Receive('0', "held ");
+  CaptureState.hold = false;
+  Receive('0', "after");
+  EXPECT_EQ(Row(0), "kept held after");
+  EXPECT_EQ(Captured(), "kept after");
+}
+
+TEST_F(IncomingFrameTest, WithoutACaptureFramesAreShown) {
+  CaptureClose();
   Receive('1', "shown\r\n");
   EXPECT_EQ(Row(1), "shown");
 }
