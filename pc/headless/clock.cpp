@@ -43,7 +43,7 @@ void ClockReset() {
 static bool Step() {
   NowMs++;
   HeadlessSerialTick(static_cast<uint32_t>(NowMs));
-  return ScriptSettle();
+  return ScriptSettle(false);
 }
 
 uint32_t PcMillis() {
@@ -84,6 +84,14 @@ std::time_t PcTimeNow() {
 
 void HeadlessAdvance(uint32_t ms) {
   for (uint32_t i = 0; i < ms; i++) Step();
+}
+
+void HeadlessSetMillis(uint32_t ms) {
+  std::time_t calendar = PcTimeNow();
+  NowMs = ms;
+  CalendarBase = calendar;
+  CalendarBaseMs = NowMs;
+  ScriptClockJumped();
 }
 
 void HeadlessSetTime(std::time_t now) {

@@ -45,9 +45,12 @@ void HeadlessSetMonochrome(bool monochrome);
 void HeadlessSetMaxRows(int rows);  // 25 or 43: what VideoSetRows can give
 
 // The clock. PcIdle advances it by its max_ms, one millisecond at a time (the peer ticks at each),
-// and returns early when the script moves on (a delay ends) or PcWake is called. Tests may also
-// move it themselves.
+// and returns early when the script moves on (a delay ends) or PcWake is called (as when the peer
+// sends bytes). Tests may also move it themselves.
 void HeadlessAdvance(uint32_t ms);
+// Sets the millisecond clock to ms at once, without ticks (to start a test near the wrap, say);
+// calendar time stays where it was.
+void HeadlessSetMillis(uint32_t ms);
 void HeadlessSetTime(std::time_t now);  // calendar time seen by PcTimeNow
 // A program that idles this long (10 minutes of simulated time unless set) with nothing left in the
 // script, or with a key or click at its head that it does not take, is stuck: PcIdle prints a

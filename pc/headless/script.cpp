@@ -49,11 +49,12 @@ static void PopHead() {
   ScriptNoteProgress();
 }
 
-bool ScriptSettle() {
+bool ScriptSettle(bool run_actions) {
   bool moved = false;
   while (!Script.empty()) {
     ScriptEntry& head = Script.front();
     if (head.kind == EntryAction) {
+      if (!run_actions) break;
       std::function<void()> action = std::move(head.action);
       PopHead();
       moved = true;
@@ -74,6 +75,10 @@ bool ScriptSettle() {
     }
   }
   return moved;
+}
+
+void ScriptClockJumped() {
+  HeadStarted = false;
 }
 
 bool ScriptWaitsForProgram() {

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-// Runs the actions at the head of the script, ends delays whose time is up and drops clicks no
-// driver can see. Returns true when the script moved on.
-bool ScriptSettle();
+// Runs the actions at the head of the script (when run_actions is set; the clock alone only ends
+// delays), ends delays whose time is up and drops clicks no driver can see. Returns true when the
+// script moved on.
+bool ScriptSettle(bool run_actions = true);
+// The clock was set to a new value: a delay at the head starts again from it.
+void ScriptClockJumped();
 // True when the head of the script waits for the program (a key or a click), or nothing is left:
 // time that passes now is time the program idles.
 bool ScriptWaitsForProgram();
