@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/clock.h"
 #include "pc/headless/headless.h"
 #include "pc/headless/internal.h"
 
@@ -78,6 +79,7 @@ void HeadlessSetPeer(HeadlessPeer peer) {
 void HeadlessPeerSend(const uint8_t* bytes, size_t count, bool line_error) {
   if (!LineOpen || Hooks.rx_byte == nullptr) return;  // nobody listens on a closed line
   for (size_t i = 0; i < count; ++i) Hooks.rx_byte(bytes[i], line_error);
+  if (count > 0) PcWake();  // a wait in progress ends at once, as for the real line
 }
 
 void HeadlessPeerSend(const std::string& bytes) {

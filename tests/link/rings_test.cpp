@@ -1,0 +1,196 @@
+// The serial driver's rings: the store rule of the receiver (escape flag, frame counting, full
+// ring, line errors), reading, the transmit ring and opening and closing the port.
+
+#include <cstdio>
+#include <string>
+
+#include "link/serial.h"
+#include "pc/serial.h"
+#include "tests/link/link_fixture.h"
+
+namespace {
+
+std::string ReadAll() {
+  std::string bytes;
+  for (int byte; (byte = RxGetByte()) != -1;) bytes += static_cast<char>(byte);
+  return bytes;
+}
+
+uint8_t Pattern(int i) {
+  return static_cast<uint8_t>((i * 7 + i / 256) & 0xFF);
+}
+
+using RingTest = LinkTest;
+
+TEST_F(RingTest, FullRingKeepsTheFirstBytesInOrderAndLosesTheRest) {
+  const int capacity = RxRingSize - 1;
+  for (int i = 0; i < capacity + 100; ++i) RxStoreByte(Pattern(i), false);
+  std::string got = ReadAll();
+  ASSERT_EQ(got.size(), static_cast<size_t>(capacity));
+  for (int i = 0; i < capacity; ++i) {
+    ASSERT_EQ(static_cast<uint8_t>(got[static_cast<size_t>(i)]), Pattern(i)) << "at " << i;
+  }
+}
+
+TEST_F(RingTest, ByteArrivingOnAFullRingIsOverwrittenByTheNextAfterRoomIsMade) {
+  const int capacity = RxRingSize - 1;
+  for (int i = 0; i < capacity; ++i) RxStoreByte('a', false);
+  RxStoreByte('X', false);  // lost
+  RxStoreByte('Y', false);  // lost, in the same free slot
+  ASSERT_EQ(RxGetByte(), 'a');
+  RxStoreByte('Z', false);
+  std::string got = ReadAll();
+  ASSERT_EQ(got.size(), static_cast<size_t>(capacity));
+  EXPECT_EQ(got.back(), 'Z');
+  EXPECT_EQ(got.find_first_of("XY"), std::string::npos);
+}
+
+TEST_F(RingTest, PositionsWrapAroundTheEndOfTheRing) {
+  // Walk the positions past the end twice with reads in between.
+  for (int round = 0; round < 5; ++round) {
+    std::string sent;
+    for (int i = 0; i < 20000; ++i) {
+      uint8_t byte = Pattern(i + round);
+      if (byte == DLE || byte == ETB) byte = 'q';
+      sent += static_cast<char>(byte);
+      RxStoreByte(byte, false);
+    }
+    ASSERT_EQ(ReadAll(), sent) << "round " << round;
+  }
+  EXPECT_EQ(FrameCount.load(), 0);
+}
+
+struct CountCase {
+  const char* name;
+  std::vector<std::pair<int, bool>> bytes;  // byte, line error
+  std::string stored;
+  int frames;
+};
+
+TEST_F(RingTest, EscapesAndLineErrorsDecideWhichEtbEndsAFrame) {
+  const std::vector<CountCase> cases = {
+      {"plain ETB", {{ETB, false}}, "\x17", 1},
+      {"DLE ETB is data", {{DLE, false}, {ETB, false}}, "\x10\x17", 0},
+      {"DLE DLE then ETB", {{DLE, false}, {DLE, false}, {ETB, false}}, "\x10\x10\x17", 1},
+      {"DLE x then ETB", {{DLE, false}, {'x', false}, {ETB, false}}, "\x10x\x17", 1},
+      {"damaged ETB", {{ETB, true}}, "!", 0},
+      {"damaged DLE does not escape", {{DLE, true}, {ETB, false}}, "!\x17", 1},
+      {"damaged byte clears the escape", {{DLE, false}, {'y', true}, {ETB, false}}, "\x10!\x17", 1},
+      {"two frames",
+       {{'a', false}, {ETB, false}, {'b', false}, {ETB, false}},
+       "a\x17"
+       "b\x17",
+       2},
+  };
+  for (const CountCase& c : cases) {
+    PortConfigure(12, 0, 8, 1);  // escape flag and count back to 0
+    for (auto [byte, error] : c.bytes) RxStoreByte(static_cast<uint8_t>(byte), error);
+    EXPECT_EQ(FrameCount.load(), c.frames) << c.name;
+    EXPECT_EQ(ReadAll(), c.stored) << c.name;
+  }
+}
+
+TEST_F(RingTest, EtbLostOnAFullRingIsNotCounted) {
+  for (int i = 0; i < RxRingSize - 1; ++i) RxStoreByte('a', false);
+  RxStoreByte(ETB, false);
+  EXPECT_EQ(FrameCount.load(), 0);
+  ASSERT_EQ(RxGetByte(), 'a');
+  RxStoreByte(ETB, false);  // room again: stored and counted
+  EXPECT_EQ(FrameCount.load(), 1);
+}
+
+TEST_F(RingTest, ConfigureClearsAPendingEscape) {
+  RxStoreByte(DLE, false);
+  PortConfigure(12, 0, 8, 1);
+  RxStoreByte(ETB, false);
+  EXPECT_EQ(FrameCount.load(), 1);
+}
+
+TEST_F(RingTest, ByteFFIsDistinctFromEmpty) {
+  EXPECT_EQ(RxGetByte(), -1);
+  RxStoreByte(0xFF, false);
+  EXPECT_EQ(RxGetByte(), 255);
+  EXPECT_EQ(RxGetByte(), -1);
+}
+
+TEST_F(RingTest, UnreadBytesSurviveCloseAndOpen) {
+  HeadlessPeerSend("abc");
+  PortClose();
+  HeadlessPeerSend("lost");  // nobody listens on a closed line
+  PortOpen(0x3F8, 4);
+  PortConfigure(12, 0, 8, 1);
+  HeadlessPeerSend("d");
+  EXPECT_EQ(ReadAll(), "abcd");
+}
+
+TEST_F(RingTest, TxByteLeavesAtOnce) {
+  TxPutByte('*');
+  EXPECT_EQ(HeadlessTakeSent(), "*");
+  EXPECT_EQ(peer.raw, "*");
+}
+
+TEST_F(RingTest, TxBytesQueuedWhileClosedLeaveAfterTheNextOpen) {
+  PortClose();
+  std::string queued;
+  for (int i = 0; i < TxRingSize + 10; ++i) {
+    TxPutByte(Pattern(i));  // a full ring with no line to drain it gives up the byte
+    if (i < TxRingSize - 1) queued += static_cast<char>(Pattern(i));
+  }
+  EXPECT_EQ(HeadlessTakeSent(), "");
+  PortOpen(0x3F8, 4);
+  EXPECT_EQ(HeadlessTakeSent(), queued);
+}
+
+TEST_F(RingTest, ConfigureSetsTheRateFromTheDivisor) {
+  const std::pair<int, int> cases[] = {{96, 1200}, {48, 2400}, {24, 4800}, {12, 9600}};
+  for (auto [divisor, baud] : cases) {
+    PortConfigure(divisor, 0, 8, 1);
+    EXPECT_EQ(HeadlessSerialBaud(), baud) << divisor;
+  }
+  PortConfigure(0, 0, 8, 1);  // no rate from a zero divisor: the line keeps its rate
+  EXPECT_EQ(HeadlessSerialBaud(), 9600);
+}
+
+TEST_F(RingTest, DeviceThatCannotBeOpenedEndsTheProgramNamingIt) {
+  struct OpenCase {
+    const char* override_device;
+    uint16_t port_base;
+    const char* message;
+  };
+  const OpenCase cases[] = {
+      {"", 0x2F8, "vorlane: cannot open /dev/ttyS1: Permission denied\n"},
+      {"/dev/ttyUSB0", 0x3F8, "vorlane: cannot open /dev/ttyUSB0: Permission denied\n"},
+  };
+  for (const OpenCase& c : cases) {
+    PortClose();
+    std::snprintf(SerialDeviceOverride, sizeof SerialDeviceOverride, "%s", c.override_device);
+    HeadlessFailOpen("Permission denied");
+    testing::internal::CaptureStderr();
+    int code = -1;
+    try {
+      PortOpen(c.port_base, 3);
+    } catch (const HeadlessExit& exit) {
+      code = exit.code;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(code, 3);
+    EXPECT_FALSE(PcSerialIsOpen());
+  }
+  HeadlessFailOpen("");
+}
+
+TEST_F(RingTest, PortBaseOutsideTheComTableIsReported) {
+  PortClose();
+  testing::internal::CaptureStderr();
+  int code = -1;
+  try {
+    PortOpen(0x1234, 4);
+  } catch (const HeadlessExit& exit) {
+    code = exit.code;
+  }
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vorlane: port base 0x1234 is not one of COM1 to COM4\n");
+}
+
+}  // namespace
