@@ -186,6 +186,16 @@ TEST_F(IncomingFrameTest, AnOversizedFrameDoesNotOverrun) {
   EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
 }
 
+TEST_F(IncomingFrameTest, AHeldFrameWithADamagedLengthStaysInItsBuffer) {
+  std::memset(HeldFrame.data, 'z', sizeof HeldFrame.data);
+  HeldFrame.length = 5000;
+  HeldFrame.control = '6';
+  HandleIncomingFrame();
+  EXPECT_EQ(HeldFrame.length, 0);
+  EXPECT_EQ(Captured(), "Channel 6:\r\n" + std::string(FrameDataSize - 1, 'z'));
+  EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
+}
+
 TEST_F(IncomingFrameTest, HoldStopsTheCaptureButNotTheScreen) {
   CurrentMode = ModeMorse;
   Receive('0', "kept ");
