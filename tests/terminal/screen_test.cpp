@@ -1,0 +1,226 @@
+// The split-screen terminal as the operator uses it: entering and leaving each mode, typing and
+// when a line goes out, the quoted pair, the line's limit, backspace, clicks, the mailbox's ESC
+// and the upload.
+#include "terminal/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "terminal/divider.h"
+#include "tests/terminal/terminal_fixture.h"
+
+namespace {
+
+using TerminalScreenTest = TerminalFixture;
+using Bodies = std::vector<std::string>;
+
+TEST_F(TerminalScreenTest, PacketScreenLayoutAndEntryCommands) {
+  std::string divider, top_border, bottom_border, status0, status1;
+  HeadlessPushAction([&] {
+    divider = Divider();
+    top_border = Cells(21, 20, 39);
+    bottom_border = Cells(24, 16, 48);
+    status0 = Status(0, 0, 72);
+    status1 = Status(1, 0, 50);
+  });
+  Esc();
+  const int windows_before = WinCount();
+  RunScreen(ModePacket);
+
+  EXPECT_EQ(divider.substr(0, 79), std::string(DividerNormal));
+  EXPECT_EQ(divider.substr(35, 11), "ESC to Exit");
+  EXPECT_EQ(top_border, " ALT-H:Help \xCD\xCD\xCD CTRL-PgUp:Clear Buffer ");
+  EXPECT_EQ(bottom_border, " ALT-L:MiniLog \xCD\xCD\xCD PgUp:Scroll Back \xCD\xCD Home:Log ");
+  EXPECT_EQ(status0.substr(0, 6), "Packet");
+  EXPECT_EQ(status0.substr(12, 3), " HF");
+  EXPECT_EQ(status0.substr(20, 13), "Disconnected ");
+  EXPECT_EQ(status0.substr(37, 12), "Beacon:E 000");
+  EXPECT_EQ(status0.substr(55, 7), "Mdm:OFF");
+  EXPECT_EQ(status0.substr(63, 8), "Mail:OFF");
+  EXPECT_EQ(status1.substr(0, 10), "CONVERSE  ");
+  EXPECT_EQ(status1.substr(12, 4), "300 ");
+  EXPECT_EQ(status1.substr(18, 19), "S:01 U:00 R:00 CH:0");
+  EXPECT_EQ(status1.substr(43, 7), "       ");
+
+  // PACKET sends nothing of its own on leaving; the windows are gone and frames are dropped.
+  EXPECT_EQ(Commands(), (Bodies{"PA", "CEC", "CO"}));
+  EXPECT_EQ(CommandsOn(0x40), (Bodies{"CO"}));
+  EXPECT_EQ(WinCount(), windows_before);
+  EXPECT_EQ(ReceiveWindow, nullptr);
+}
+
+struct LeaveCase {
+  int mode;
+  Bodies commands;
+};
+
+TEST_F(TerminalScreenTest, EachModeSwitchesTheControllerAndRadioModesReceiveOnLeaving) {
+  const LeaveCase cases[] = {
+      {ModeAmtor, {"AM", "OP", "AM"}},
+      {ModeBaudot, {"BA", "RC", "OP", "RC"}},
+      {ModeAscii, {"AS", "RC", "OP", "RC"}},
+      {ModeMorse, {"MO", "RC", "OP", "RC"}},
+  };
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    frames.clear();
+    Esc();
+    RunScreen(c.mode);
+    EXPECT_EQ(Commands(), c.commands);
+  }
+}
+
+TEST_F(TerminalScreenTest, AmtorInListenStartsWithAL) {
+  AmtorStandby = false;
+  Esc();
+  RunScreen(ModeAmtor);
+  ASSERT_FALSE(Commands().empty());
+  EXPECT_EQ(Commands().front(), "AL");
+}
+
+TEST_F(TerminalScreenTest, StatusBoxFieldsOfTheRadioModes) {
+  HfValues[PlaceRXREV][0] = 'O';  // "ON "
+  HfValues[PlaceRXREV][1] = 'N';
+  HfValues[PlaceRXREV][2] = ' ';
+  std::string row0, row1;
+  HeadlessPushAction([&] {
+    row0 = Status(0, 0, 50);
+    row1 = Status(1, 0, 50);
+  });
+  Esc();
+  RunScreen(ModeBaudot);
+  EXPECT_EQ(row0.substr(0, 18), "BAUDOT  45  Baud  ");
+  EXPECT_EQ(row0.substr(20, 11), "RX:Inverted");
+  EXPECT_EQ(row0.substr(32, 12), "Wideshft:OFF");
+  EXPECT_EQ(row1.substr(0, 4), "Recv");
+  EXPECT_EQ(row1.substr(20, 11), "TX:Normal  ");
+
+  HeadlessPushAction([&] {
+    row0 = Status(0, 0, 50);
+    row1 = Status(1, 0, 50);
+  });
+  Esc();
+  RunScreen(ModeMorse);
+  EXPECT_EQ(row0.substr(0, 18), "MORSE TX: 20 Wpm  ");
+  EXPECT_EQ(row1.substr(0, 16), "Recv  RX:020 Wpm");
+}
+
+struct TypingCase {
+  const char* name;
+  int mode;
+  std::string keys;
+  Bodies sent;
+};
+
+TEST_F(TerminalScreenTest, WhenATypedLineIsSent) {
+  const TypingCase cases[] = {
+      // Radio modes send at every blank, control character, "?" and byte from 0x80.
+      {"baudot word", ModeBaudot, "ABCD EFGH", {"ABCD "}},
+      {"baudot question", ModeAscii, "AB?CD", {"AB?"}},
+      {"morse enter", ModeMorse, "CQ\rDE", {"CQ\r"}},
+      // PACKET sends on the SENDPAC character alone.
+      {"packet no cr", ModePacket, "ABCD EFGH?", {}},
+      {"packet cr", ModePacket, "ABCD EFGH\r", {"ABCD EFGH\r"}},
+      // Ctrl-P CR is a quoted pair: stored, not sent, escaped inside the next frame.
+      {"quoted cr", ModePacket, "A\x10\rB\r", {"A\x10\rB\r"}},
+      {"quoted blank", ModeBaudot, "A\x10 B ", {"A\x10 B "}},
+      // Backspace at the start of the line does nothing; later it takes back one byte.
+      {"backspace", ModePacket, "\b\bAB\bC\r", {"AC\r"}},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    frames.clear();
+    Keys(c.keys);
+    Esc();
+    RunScreen(c.mode);
+    EXPECT_EQ(DataBodies(), c.sent);
+  }
+}
+
+TEST_F(TerminalScreenTest, DataGoesOutOnTheCurrentChannel) {
+  CurrentChannel = 3;
+  Keys("hi\r");
+  Esc();
+  RunScreen(ModePacket);
+  const std::vector<SentFrame> data = DataFrames();
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0].control, 0x23);
+  EXPECT_EQ(CommandsOn(0x43), (Bodies{"CO"}));
+}
+
+TEST_F(TerminalScreenTest, TheHundredTwentySeventhByteSendsAtOnce) {
+  Keys(std::string(126, 'x'));
+  AfterKeys([&] { EXPECT_TRUE(DataFrames().empty()); });
+  Keys("yz");
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(DataBodies(), (Bodies{std::string(126, 'x') + "y"}));
+}
+
+TEST_F(TerminalScreenTest, EchoInTheTransmitWindow) {
+  std::string row0, row1;
+  Keys("AB\rC\bD");
+  AfterKeys([&] {
+    row0 = Trimmed(RxRows + 1);
+    row1 = Trimmed(RxRows + 2);
+  });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(row0, "AB");
+  EXPECT_EQ(row1, "D");
+}
+
+// A run of Ctrl-P keys is a chain of quoted pairs that never sends by itself; the line must not
+// run past its buffer, and a DLE left without its partner must not escape the frame's ETB.
+TEST_F(TerminalScreenTest, ChainOfQuotesStaysInsideTheLine) {
+  Keys(std::string(200, '\x10'));
+  Esc();
+  RunScreen(ModePacket);
+  const Bodies sent = DataBodies();
+  ASSERT_FALSE(sent.empty());
+  for (const std::string& body : sent) {
+    EXPECT_LE(body.size(), static_cast<size_t>(TransmitLineSize - 3));
+    EXPECT_EQ(body.size() % 2, 0u) << "a frame ends inside a quoted pair";
+  }
+}
+
+TEST_F(TerminalScreenTest, EscWithTheMailboxOpenSaysByeAndStays) {
+  MailboxOpen = true;
+  std::string divider_after_bye;
+  Esc();
+  AfterKeys([&] { divider_after_bye = Divider(); });
+  Keys("x");
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_FALSE(MailboxOpen);
+  EXPECT_EQ(divider_after_bye.substr(0, 79), std::string(DividerNormal));
+  EXPECT_EQ(Count("B1"), 1);
+  EXPECT_EQ(HeadlessPending(), 0u);
+}
+
+// A refused mode command closes the screen at once, after the WAIT text and the drain; a mailbox
+// still open is left with "B1".
+TEST_F(TerminalScreenTest, RefusedModeCommandClosesTheScreen) {
+  errors["PA"] = 18;
+  MailboxOpen = true;
+  std::string divider_at_bye;
+  std::string error_box;
+  on_command = [&](const SentFrame& f) {
+    if (f.body == "B1") divider_at_bye = Divider();
+  };
+  HeadlessPushAction([&] { error_box = HeadlessScreenText(); });
+  Keys("x");  // dismisses the error box
+  const int windows_before = WinCount();
+  RunScreen(ModePacket);
+  EXPECT_NE(error_box.find("Not in this Mode"), std::string::npos);
+  EXPECT_EQ(Commands(), (Bodies{"PA", "B1"}));
+  EXPECT_EQ(divider_at_bye.substr(34, 14), "\xCD\xCD\xCD\xCD WAIT \xCD\xCD\xCD\xCD");
+  EXPECT_FALSE(MailboxOpen);
+  EXPECT_EQ(WinCount(), windows_before);
+  EXPECT_EQ(HeadlessPending(), 0u);
+}
+
+}  // namespace
