@@ -192,8 +192,9 @@ static KeyDecodeResult DecodeCsi(const uint32_t* units, size_t count, bool compl
     return KeyDecodePartial;
   }
   uint32_t final = units[at];
-  if (final < 0x40 || final > 0x7E || at >= KeySequenceMax) return Drop(at, used);  // broken
+  if (final < 0x40 || final > 0x7E) return Drop(at, used);  // broken: the odd unit stays
   size_t length = at + 1;
+  if (length > KeySequenceMax) return Drop(length, used);
   if (at > 2 && (units[2] < '0' || units[2] > ';')) return Drop(length, used);  // private: < = > ?
 
   // Up to two numeric parameters: the key's number and the modifiers.

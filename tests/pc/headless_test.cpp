@@ -10,6 +10,7 @@
 #include "pc/mouse.h"
 #include "pc/system.h"
 #include "pc/video.h"
+#include "tests/pc/print.h"
 
 namespace {
 
