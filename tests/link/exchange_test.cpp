@@ -83,6 +83,14 @@ TEST_F(ExchangeTest, ReplyToARetransmissionEndsTheExchange) {
   ASSERT_EQ(peer.frames.size(), 2u);
   EXPECT_EQ(peer.frames[1].sync, 3);
   EXPECT_EQ(HeadlessTakeSent(), HpWire + "\x01\x01" + HpWire);
+  // The first transmission goes out in one piece; the second has its two SOH together, then a
+  // millisecond before each byte of the frame but the closing ETB.
+  const std::vector<uint32_t>& at = peer.byte_ms;
+  ASSERT_EQ(at.size(), 14u);
+  EXPECT_EQ(at[5], at[0]);
+  EXPECT_EQ(at[7], at[6]);
+  for (size_t i = 8; i < 13; ++i) EXPECT_EQ(at[i], at[i - 1] + 1) << "byte " << i;
+  EXPECT_EQ(at[13], at[12]);
 }
 
 TEST_F(ExchangeTest, ErrorCodeOfTheReplyIsReturned) {

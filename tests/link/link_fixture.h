@@ -51,6 +51,7 @@ struct PeerFrame {
 // on_frame, which may answer with Reply. Replies can also be timed with ReplyAt.
 struct ScriptedPeer {
   std::string raw;
+  std::vector<uint32_t> byte_ms;  // arrival time of every byte the program sent
   std::vector<PeerFrame> frames;
   std::function<void(const PeerFrame&)> on_frame;
   std::function<void(uint8_t)> on_raw;
@@ -59,7 +60,10 @@ struct ScriptedPeer {
   void Install() {
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) {
-      for (size_t i = 0; i < count; ++i) Feed(bytes[i]);
+      for (size_t i = 0; i < count; ++i) {
+        byte_ms.push_back(PcMillis());
+        Feed(bytes[i]);
+      }
     };
     peer.on_tick = [this](uint32_t now_ms) {
       for (size_t i = 0; i < timed.size();) {
