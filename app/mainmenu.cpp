@@ -1,0 +1,49 @@
+#include "app/mainmenu.h"
+
+#include "app/settings.h"
+#include "terminal/screen.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+
+const char* const MainMenuItems[MainMenuCount] = {
+    "PACKET Screen",  "AMTOR Screen",   "BAUDOT Screen",      "ASCII Screen",
+    "MORSE Screen",   "SIGNAL Screen",  "Dumb Terminal",      "FAX",
+    "Setup Screens",  "Change Colours", "Files Menu",         "VORLANE Parameters",
+    "Shell to DOS",   "Call Editor",    "Exit Program",
+};
+
+namespace {
+
+constexpr int ExitEntry = 14;
+
+// Entries 5 to 13 lead to screens that are not there yet; choosing them does nothing.
+void CarryOut(int entry) {
+  if (entry <= ModeMorse) TerminalScreen();
+}
+
+}  // namespace
+
+void MainMenu() {
+  MouseShow();
+  int chosen;
+  do {
+    int top = (ScreenRows - 10) / 2;
+    if (top < 9) top = 9;
+    MenuSpec menu;
+    menu.top = top;
+    menu.left = 27;
+    menu.count = MainMenuCount;
+    menu.width = 25;
+    menu.items = MainMenuItems;
+    menu.text_attr = Colour(SlotSetupText);
+    menu.border_attr = Colour(SlotSetupBorder);
+    menu.bordered = true;
+    menu.colour_samples = false;
+    menu.initial = CurrentMode;
+    menu.title = " Communications Menu ";
+    chosen = MenuSelect(menu);
+    CurrentMode = chosen;
+    CarryOut(chosen);
+  } while (chosen < ExitEntry);
+}

@@ -1,0 +1,181 @@
+#include "app/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/mainmenu.h"
+#include "app/settings.h"
+#include "device/init.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "link/start.h"
+#include "pc/system.h"
+#include "pc/video.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr const char* StartupLine1 = "A Host Mode Program For The PK-232\r\n";
+constexpr const char* StartupLine2 = "Packet - AMTOR - RTTY - Morse\r\n";
+
+TextWindow* BannerWindow = nullptr;
+bool PortIsOpen = false;
+bool HostModeIsOn = false;
+
+void CopyText(char* to, size_t size, const char* from) {
+  std::snprintf(to, size, "%s", from);
+}
+
+// Writes a line that carries its own line end, centred by the length including the line end.
+void PutCentred(TextWindow* w, int row, const char* text) {
+  int col = (w->width - static_cast<int>(std::strlen(text))) / 2;
+  WinGoto(w, row, col < 0 ? 0 : col);
+  WinPuts(w, text);
+}
+
+// The start-up box with its prompt; a key dismisses it and does nothing else.
+TextWindow* StartupBox() {
+  TextWindow* box = WinOpen(ScreenRows / 2, 20, 2, 40, 1, Colour(SlotStatusBorder),
+                            Colour(SlotStatusText));
+  PutCentred(box, 0, StartupLine1);
+  PutCentred(box, 1, StartupLine2);
+  WinFooter(box, " Hit Any Key to Continue ");
+  uint8_t scan = 0;
+  KbdRead(&scan);
+  WinClear(box);
+  char lines[26];
+  std::memset(lines, 0xCD, 25);
+  lines[25] = '\0';
+  WinFooter(box, lines);
+  WinGoto(box, 0, 11);
+  WinPuts(box, "Initializing link");
+  return box;
+}
+
+void OnTerminate(int signal_number) { ShutDown(128 + signal_number); }
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
+  CommandLine cl;
+  if (env_device != nullptr) CopyText(cl.device, sizeof cl.device, env_device);
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) == 0) {
+      // The options of this platform: paths stay as typed.
+      const char* value = std::strchr(arg, '=');
+      size_t name_len = value ? static_cast<size_t>(value - arg) : std::strlen(arg);
+      auto is = [&](const char* name) {
+        return std::strlen(name) == name_len && std::strncmp(arg, name, name_len) == 0;
+      };
+      auto take_value = [&](char* to, size_t size) {
+        if (value != nullptr) {
+          CopyText(to, size, value + 1);
+        } else if (i + 1 < argc) {
+          CopyText(to, size, argv[++i]);
+        } else {
+          std::snprintf(cl.error, sizeof cl.error, "option %.*s needs a value",
+                        static_cast<int>(name_len), arg);
+        }
+      };
+      if (is("--device")) {
+        take_value(cl.device, sizeof cl.device);
+      } else if (is("--trace")) {
+        take_value(cl.trace, sizeof cl.trace);
+      } else if (is("--sim") && value == nullptr) {
+        cl.sim = true;
+      } else if (is("--help") && value == nullptr) {
+        cl.help = true;
+      } else if (is("--version") && value == nullptr) {
+        cl.version = true;
+      } else if (cl.error[0] == '\0') {
+        std::snprintf(cl.error, sizeof cl.error, "unknown option %s", arg);
+      }
+      continue;
+    }
+    // The program's own switches: upper case, compared whole; anything else is ignored.
+    char upper[8];
+    size_t n = std::strlen(arg);
+    if (n >= sizeof upper) continue;
+    for (size_t k = 0; k <= n; ++k) upper[k] = static_cast<char>(std::toupper((unsigned char)arg[k]));
+    if (std::strcmp(upper, "-H") == 0) {
+      cl.want_43 = true;
+    } else if (std::strcmp(upper, "-M") == 0) {
+      cl.mail_override = 1;
+    } else if (std::strcmp(upper, "-N") == 0) {
+      cl.mail_override = 0;
+    }
+  }
+  return cl;
+}
+
+void RunProgram(const CommandLine& command_line) {
+  Want43Lines = command_line.want_43;
+  MailOverride = command_line.mail_override;
+  CopyText(SerialDeviceOverride, sizeof SerialDeviceOverride, command_line.device);
+
+  PcOnTerminate(OnTerminate);
+
+  // Screen, colours and mouse, first in 25 lines.
+  bool monochrome = VideoMonochrome();
+  ColourSchemeSelect(monochrome);
+  for (int slot = 0; slot < ColourSlotCount; ++slot) {
+    ProgramConfig.colours[slot] = static_cast<int16_t>(ColourScheme[slot]);
+  }
+  ScreenInit(0x07, false);
+  MouseInit(!monochrome);
+  MouseShow();
+
+  // The settings file is not read yet: the built-in settings hold, and without a settings file
+  // the mail override has no effect.
+  WinCloseAll();
+  Want43Lines = ScreenInit(0x07, Want43Lines);
+  ScreenRows = Want43Lines ? 43 : 25;
+  SetScreenGeometry();
+  MouseInit(!monochrome);
+  VidSetCursorShape(CursorUnderline);
+  MouseShow();
+
+  BannerWindow = DrawBanner();
+  TextWindow* box = StartupBox();
+
+  ControllerStart();
+  PortIsOpen = true;
+  DelayMs(100);
+  Settle();
+  if (!FoundInHostMode) HostModeOn();
+  HostModeIsOn = true;
+  SetControllerClock();
+  SendHostSetup();
+  WinClose(box);
+
+  // No defaults file yet: the built-in parameter values go to the controller.
+  ControllerInit();
+  ScrollBackAllocate(ProgramConfig.scroll_back_size);
+
+  MainMenu();
+  ShutDown(0);
+}
+
+void ShutDown(int exit_code) {
+  static bool shutting_down = false;
+  if (shutting_down) PcExit(exit_code);
+  shutting_down = true;
+
+  ScrollBackRelease();
+  if (BannerWindow != nullptr) {
+    WinClose(BannerWindow);
+    BannerWindow = nullptr;
+  }
+  if (HostModeIsOn) HostModeOff();
+  if (PortIsOpen) PortClose();
+  uint16_t bx = 0, cx = 0, dx = 0;
+  MouseCall(0, &bx, &cx, &dx);
+  MouseCall(2, &bx, &cx, &dx);
+  WinCloseAll();
+  PcExit(exit_code);
+}

@@ -1,0 +1,66 @@
+// The command line: the program's own switches and the options of this platform.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+
+namespace {
+
+CommandLine Parse(std::vector<std::string> args, const char* env_device = nullptr) {
+  std::vector<char*> argv;
+  static char name[] = "vorlane";
+  argv.push_back(name);
+  for (auto& a : args) argv.push_back(a.data());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), env_device);
+}
+
+struct SwitchCase {
+  std::vector<std::string> args;
+  bool want_43;
+  int mail_override;
+};
+
+TEST(CommandLine, ShortSwitchesAreUpperCasedAndComparedWhole) {
+  const SwitchCase cases[] = {
+      {{}, false, -1},
+      {{"-H"}, true, -1},
+      {{"-h"}, true, -1},             // the 43-line switch, not help
+      {{"-H43"}, false, -1},          // compared whole: does nothing
+      {{"-M", "-N"}, false, 0},       // the later one wins
+      {{"-N", "-M"}, false, 1},
+      {{"-m"}, false, 1},
+      {{"-x", "foo", "-H"}, true, -1},  // others are ignored
+  };
+  for (const auto& c : cases) {
+    CommandLine cl = Parse(c.args);
+    std::string what;
+    for (auto& a : c.args) what += a + " ";
+    EXPECT_EQ(cl.want_43, c.want_43) << what;
+    EXPECT_EQ(cl.mail_override, c.mail_override) << what;
+    EXPECT_STREQ(cl.error, "") << what;
+  }
+}
+
+TEST(CommandLine, DeviceFromOptionWinsOverEnvironmentAndKeepsItsCase) {
+  EXPECT_STREQ(Parse({}, "/dev/ttyUSB0").device, "/dev/ttyUSB0");
+  EXPECT_STREQ(Parse({"--device", "/dev/ttyAMA0"}, "/dev/ttyUSB0").device, "/dev/ttyAMA0");
+  EXPECT_STREQ(Parse({"--device=/dev/serial/by-id/Pk"}).device, "/dev/serial/by-id/Pk");
+  CommandLine cl = Parse({"--sim", "--trace", "t.log", "-h"});
+  EXPECT_TRUE(cl.sim);
+  EXPECT_STREQ(cl.trace, "t.log");
+  EXPECT_TRUE(cl.want_43);
+  EXPECT_FALSE(cl.help);
+}
+
+TEST(CommandLine, BadLongOptionsAreReported) {
+  EXPECT_STRNE(Parse({"--devcie", "/dev/x"}).error, "");
+  EXPECT_STRNE(Parse({"--device"}).error, "");  // no value
+  EXPECT_STRNE(Parse({"--sim=yes"}).error, "");
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+}
+
+}  // namespace
