@@ -1,0 +1,65 @@
+#pragma once
+// What the terminal shows of the text page, worked out without touching the terminal: the page
+// with the mouse pointer drawn in, the cells that changed since the last paint, the cursor's look,
+// and how a PC attribute maps onto the terminal's colours. The backend only paints the result.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/mousedrv.h"
+#include "pc/video.h"
+
+// One cell to paint, at (row, col) of the page.
+struct RenderChange {
+  uint8_t row = 0;
+  uint8_t col = 0;
+  VideoCell cell;
+};
+constexpr size_t RenderMaxChanges = VideoMaxRows * VideoColumns;
+
+// next with the pointer's cell drawn in while the driver shows it.
+void RenderCompose(const VideoBuffer& page, const MouseDriver& mouse, VideoBuffer* next);
+
+// The cells of next that differ from shown, row by row, into changes (room for RenderMaxChanges);
+// returns how many. With full set, or when the row count differs, every cell of next is a change.
+size_t RenderDiff(const VideoBuffer& shown, const VideoBuffer& next, bool full,
+                  RenderChange* changes);
+
+// True when the cursor's position or shape differs.
+bool RenderCursorChanged(const VideoBuffer& shown, const VideoBuffer& next);
+
+enum RenderCursorStyle { RenderCursorHidden, RenderCursorUnderline, RenderCursorBlock };
+// The look of a BIOS cursor shape: bit 13 (0x2000) hides it; a shape that starts in the lower
+// half of the cell (0x0607) is an underline, one that starts at the top (0x0007) a block.
+RenderCursorStyle RenderCursorStyleOf(uint16_t shape);
+
+// Colour numbers of the terminal (ANSI order: black, red, green, yellow, blue, magenta, cyan,
+// white) for the PC's colours (black, blue, green, cyan, red, magenta, brown, light grey).
+constexpr short PcToTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// How one attribute is shown: colours, the colour pair that holds them, and the effects.
+struct RenderStyle {
+  short fg = 7;
+  short bg = 0;
+  int pair = 0;  // 0 is the terminal's own pair for light grey on black
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool underline = false;
+  bool invisible = false;
+};
+
+// The terminal's colour support: colours and colour pairs it has, or monochrome.
+struct RenderColours {
+  int colours = 8;
+  int pairs = 64;
+  bool monochrome = false;
+};
+
+// True when the bright PC foregrounds get colours 8 to 15 of their own; otherwise they are bold.
+bool RenderBrightColours(const RenderColours& terminal);
+
+// The style of attr: bits 0-2 the colour, bit 3 bright, bits 4-6 the background, bit 7 blink. On a
+// monochrome terminal a background shows as reverse video, bright as bold, blue on black as
+// underline (as on the monochrome adapter), black on black as nothing.
+RenderStyle RenderStyleOf(uint8_t attr, const RenderColours& terminal);
