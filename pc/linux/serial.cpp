@@ -236,6 +236,10 @@ static void ServiceLine() {
       while (read(Line.wake_read, drain, sizeof drain) > 0) {
       }
     }
+    if (fds[0].revents & POLLNVAL) {
+      MarkGone();
+      return;
+    }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t got = read(Line.fd, in, sizeof in);
       if (got > 0) {
