@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,89 @@ TEST_F(TerminalScreenTest, RefusedModeCommandClosesTheScreen) {
   EXPECT_FALSE(MailboxOpen);
   EXPECT_EQ(WinCount(), windows_before);
   EXPECT_EQ(HeadlessPending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using TerminalSendNowTest = TerminalFixture;
+using Bodies = std::vector<std::string>;
+
+TEST_F(TerminalSendNowTest, MacroGoesOutWithTheTypedTextAtOnce) {
+  std::strcpy(MacroTable[2], "RYRY RYRY");
+  Keys("ab");
+  Scan(0x7A);  // Alt-3
+  AfterKeys([&] { EXPECT_EQ(DataBodies(), (Bodies{"abRYRY RYRY"})); });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(DataBodies(), (Bodies{"abRYRY RYRY"}));
+}
+
+TEST_F(TerminalSendNowTest, AmtorChangeoverSendsTheLineWithPlusQuestion) {
+  Keys("AB");
+  Scan(ScanEnd);
+  Esc();
+  RunScreen(ModeAmtor);
+  EXPECT_EQ(DataBodies(), (Bodies{"AB+?"}));
+}
+
+TEST_F(TerminalSendNowTest, MacroAfterAFullLineIsCutAndTheFrameStaysWhole) {
+  std::memset(MacroTable[0], 'm', 60);
+  MacroTable[0][60] = '\0';
+  Keys(std::string(120, 'x'));
+  Scan(0x78);
+  HeadlessPushDelay(2000);
+  Esc();
+  RunScreen(ModePacket);
+  const Bodies sent = DataBodies();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::string(120, 'x') + std::string(TransmitAppendLimit - 2 - 120, 'm'));
+}
+
+TEST_F(TerminalSendNowTest, PollsStopWhileTheMailboxIsOpen) {
+  int polls_before = 0;
+  int polls_open = 0;
+  HeadlessPushDelay(3000);
+  HeadlessPushAction([&] { polls_before = Count("GG"); });
+  Scan(ScanF2);  // opens the mailbox
+  HeadlessPushDelay(1);
+  HeadlessPushAction([&] { polls_open = Count("GG") + Count("CO"); });
+  HeadlessPushDelay(3000);
+  HeadlessPushAction([&] { polls_open = Count("GG") + Count("CO") - polls_open; });
+  Esc();  // Bye
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_GE(polls_before, 3);
+  EXPECT_EQ(polls_open, 0);
+  EXPECT_EQ(Count("B1"), 1);
+}
+
+TEST_F(TerminalSendNowTest, MailboxMessageEndedWithCtrlZBringsBackTheMailboxDivider) {
+  MailboxOpen = true;
+  std::string divider;
+  HeadlessPushAction([] { DividerWrite(DividerSend); });
+  Keys("bye now\r\x1a\r");
+  AfterKeys([&] { divider = Divider(); });
+  Esc();
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(divider.substr(0, 79), std::string(DividerMailbox));
+  EXPECT_EQ(DataBodies(), (Bodies{"bye now\r", "\x1a\r"}));
+}
+
+TEST_F(TerminalSendNowTest, ReceivedTextIsShownWhileTheScreenWaits) {
+  for_polls.push_back(SentFrame{'0', "hello there\r\n"});
+  std::string row0, row1;
+  HeadlessPushDelay(2000);
+  HeadlessPushAction([&] {
+    row0 = Trimmed(0);
+    row1 = Trimmed(1);
+  });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(row0, "Channel 0:");
+  EXPECT_EQ(row1, "hello there");
 }
 
 }  // namespace

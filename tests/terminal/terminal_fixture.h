@@ -164,10 +164,11 @@ class TerminalFixture : public ::testing::Test {
   static void Scan(uint8_t scan) { HeadlessPushScan(scan); }
   static void Esc() { HeadlessPushKey(KeyEvent{KeyEsc, 0x01}); }
 
-  // Runs action once the program has acted on the keys pushed before it (an action alone runs as
-  // soon as the program polls the mouse after taking the last key).
+  // Runs action once the program has acted on the keys pushed before it, exchanges with the
+  // controller included: after 2 s of the program's clock. (An action alone runs as soon as the
+  // program polls the mouse or waits after taking the last key, which can be before it acted.)
   static void AfterKeys(std::function<void()> action) {
-    HeadlessPushDelay(1);
+    HeadlessPushDelay(2000);
     HeadlessPushAction(std::move(action));
   }
 
