@@ -63,6 +63,8 @@ extern bool QuietErrors;
 // The scratch text of PromptText, ProgramNamePrompt and the Morse speed prompt.
 extern char PromptScratch[82];
 
+// Edits buffer (room for max_len + 1 bytes) at the window cursor. The result is ESC alone when
+// cancelled, empty when Enter came at once, else the text up to the cursor without trailing blanks.
 void LineEdit(TextWindow* w, char* buffer, int max_len);
 int PromptText(char* buffer, int max_len);
 void ProgramNamePrompt(char* buffer, int max_len, const char* title);

@@ -2,7 +2,8 @@
 // Text windows over the 80-column screen. A TextWindow saves the cells it covers (with its border
 // ring when bordered) when it opens and puts them back when it closes; windows stack and close
 // newest first. Window operations take coordinates inside the window's interior, (0, 0) at its
-// top left. At most WindowListSize windows are open, the base window of ScreenInit included.
+// top left. The window list holds WindowListSize windows, the base window of ScreenInit
+// included; a window opened beyond that works like any other but is not listed.
 
 #include <cstdint>
 
@@ -34,6 +35,7 @@ void WinClose(TextWindow* w);
 void WinCloseAll();
 void WinClear(TextWindow* w);
 void WinClearEol(TextWindow* w);
+// Moves the window cursor, kept inside the interior, and the hardware cursor with it.
 void WinGoto(TextWindow* w, int row, int col);
 void WinWhere(const TextWindow* w, int* row, int* col);
 void WinPutc(TextWindow* w, uint8_t ch, bool raw);
@@ -41,7 +43,7 @@ void WinPuts(TextWindow* w, const char* text);
 void WinPutsAttr(TextWindow* w, const char* text, uint8_t attr);
 void WinTitle(TextWindow* w, const char* text);
 void WinFooter(TextWindow* w, const char* text);
-// Number of windows open now.
+// Number of windows in the window list now.
 int WinCount();
 
 void TrimRight(char* text);

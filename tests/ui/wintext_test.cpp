@@ -68,6 +68,7 @@ const PutcCase PutcCases[] = {
 TEST_F(WinTextTest, PutcControlBytesWrapAndScroll) {
   for (const PutcCase& c : PutcCases) {
     SCOPED_TRACE(c.name);
+    WinCloseAll();
     HeadlessReset();
     ScreenInit(7, false);
     TextWindow* w = c.width == 80 ? Open(10, 0, Height, 80) : Open(Top, Left, Height, Width);
