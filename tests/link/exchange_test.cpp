@@ -286,6 +286,17 @@ TEST_F(ExchangeTest, DelayIsAMinimumOnTheClock) {
   }
 }
 
+TEST_F(ExchangeTest, WaitsHoldAcrossTheWrapOfTheClock) {
+  for (uint32_t begin : {0xFFFFFFF0u, 0x0000FFF0u}) {
+    HeadlessSetMillis(begin);
+    DelayMs(100);
+    EXPECT_EQ(PcMillis() - begin, 100u) << begin;
+    uint32_t start = PcMillis();
+    WaitForFrame(300);
+    EXPECT_EQ(PcMillis() - start, 300u) << begin;
+  }
+}
+
 TEST_F(ExchangeTest, WaitForFrameEndsEarlyWhenAFrameArrives) {
   uint32_t start = PcMillis();
   peer.ReplyAt(start + 40, GgIdle);
