@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pc/video.h"
 #include "terminal/capture.h"
@@ -194,6 +195,40 @@ TEST_F(IncomingFrameTest, AHeldFrameWithADamagedLengthStaysInItsBuffer) {
   EXPECT_EQ(HeldFrame.length, 0);
   EXPECT_EQ(Captured(), "Channel 6:\r\n" + std::string(FrameDataSize - 1, 'z'));
   EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
+}
+
+// Line noise rich in the framing bytes: every counted frame is handled, nothing is written outside
+// the receive window, and the cursor stays inside it.
+TEST_F(IncomingFrameTest, LineNoiseStaysInsideTheWindow) {
+  const uint8_t alphabet[] = {0x01, 0x10, 0x17, 0x30, 0x31, 0x39, 0x2F, 0x50, 0x4F,
+                              0x07, 0x08, 0x09, 0x0A, 0x0D, 0x00, 0xFF, 'a',  ' '};
+  HeadlessSetIdleLimit(3600 * 1000);  // damaged frames each wait out the receiver's timeouts
+  uint32_t seed = 12345;
+  std::vector<uint8_t> below;
+  for (int row = RxRows; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) below.push_back(VideoPage().cells[row][col].ch);
+  }
+  for (int round = 0; round < 200; ++round) {
+    std::string noise;
+    const int length = 1 + static_cast<int>((seed >> 8) % 900);
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      noise += static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]);
+    }
+    Send(noise);
+    for (int guard = 0; FrameCount.load() != 0 && guard < 1000; ++guard) HandleIncomingFrame();
+    ASSERT_EQ(FrameCount.load(), 0) << "round " << round;
+    EXPECT_GE(SavedCursorRow, 0);
+    EXPECT_LT(SavedCursorRow, RxRows);
+    EXPECT_GE(SavedCursorCol, 0);
+    EXPECT_LT(SavedCursorCol, 80);
+  }
+  std::vector<uint8_t> after;
+  for (int row = RxRows; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) after.push_back(VideoPage().cells[row][col].ch);
+  }
+  EXPECT_EQ(after, below);
+  EXPECT_GT(Captured().size(), 1000u);  // the noise did reach the window
 }
 
 TEST_F(IncomingFrameTest, HoldStopsTheCaptureButNotTheScreen) {
