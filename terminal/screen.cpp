@@ -224,6 +224,8 @@ void TransmitSend() {
 }
 
 void TerminalScreen() {
+  // Frames that arrive during a data exchange are shown in the receive window.
+  IncomingFrameHandler = HandleIncomingFrame;
   OpenWindows();
   PollInterval = CurrentMode == ModeAmtor ? AmtorPollMs : PollMs;
   if (StatusSetup() == 0) {

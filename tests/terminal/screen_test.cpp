@@ -293,18 +293,32 @@ TEST_F(TerminalSendNowTest, MailboxMessageEndedWithCtrlZBringsBackTheMailboxDivi
   EXPECT_EQ(DataBodies(), (Bodies{"bye now\r", "\x1a\r"}));
 }
 
-TEST_F(TerminalSendNowTest, ReceivedTextIsShownWhileTheScreenWaits) {
+TEST_F(TerminalSendNowTest, ReceivedTextIsShownAndCapturedWhileTheScreenWaits) {
+  CaptureState.stream = std::tmpfile();
+  ASSERT_NE(CaptureState.stream, nullptr);
   for_polls.push_back(SentFrame{'0', "hello there\r\n"});
-  std::string row0, row1;
+  for_polls.push_back(SentFrame{'/', "echoed\r\n"});
+  std::string row0, row1, row2, label;
   HeadlessPushDelay(2000);
   HeadlessPushAction([&] {
     row0 = Trimmed(0);
     row1 = Trimmed(1);
+    row2 = Trimmed(2);
+    label = Status(1, 52, 7);
+    CaptureState.hold = true;
+    for_polls.push_back(SentFrame{'0', "held\r\n"});
   });
+  HeadlessPushDelay(2000);
   Esc();
   RunScreen(ModePacket);
   EXPECT_EQ(row0, "Channel 0:");
   EXPECT_EQ(row1, "hello there");
+  EXPECT_EQ(row2, "echoed");
+  EXPECT_EQ(label, "CAPTURE");
+  std::rewind(CaptureState.stream);
+  char captured[128] = {};
+  const size_t n = std::fread(captured, 1, sizeof captured - 1, CaptureState.stream);
+  EXPECT_EQ(std::string(captured, n), "Channel 0:\r\nhello there\r\nechoed\r\n");
 }
 
 }  // namespace
