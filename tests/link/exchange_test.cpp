@@ -75,6 +75,18 @@ TEST_F(ExchangeTest, SilentControllerGetsTwelveTransmissionsThenTheProgramEnds) 
   }
 }
 
+TEST_F(ExchangeTest, LineThatWentAwayEndsTheProgramLikeASilentController) {
+  PcSerialClose();  // what the platform does when the device disappears (USB pulled)
+  for (int i = 0; i < TxRingSize * 2; ++i) TxPutByte('x');  // must not wait forever
+  uint32_t start = PcMillis();
+  testing::internal::CaptureStdout();
+  int code = ExitCodeOf([] { SendCommand(HpFrame); });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "LINK ERROR...Program Abort");
+  EXPECT_EQ(code, 3);
+  EXPECT_GE(PcMillis() - start, 12 * 750u);
+  EXPECT_TRUE(peer.raw.empty());
+}
+
 TEST_F(ExchangeTest, ReplyToARetransmissionEndsTheExchange) {
   peer.on_frame = [&](const PeerFrame&) {
     if (peer.frames.size() == 2) ScriptedPeer::Reply(Reply("HP", 0));
