@@ -53,6 +53,31 @@ TEST_F(TerminalScreenTest, PacketScreenLayoutAndEntryCommands) {
   EXPECT_EQ(ReceiveWindow, nullptr);
 }
 
+TEST_F(TerminalScreenTest, FortyThreeLineScreenPlacesEveryPartByItsRows) {
+  WinCloseAll();
+  ASSERT_TRUE(ScreenInit(0x07, true));
+  ScreenRows = 43;
+  SetScreenGeometry();
+  ASSERT_EQ(RxRows, 28);
+  HeadlessSetTime(LocalTime(2024, 6, 15, 12, 0));
+  std::string divider, top_border, mode_name;
+  HeadlessPushAction([&] {
+    divider = Cells(28, 35, 11);
+    top_border = Cells(39, 21, 10);
+    mode_name = Cells(40, 1, 6);
+  });
+  Keys("hi");
+  AfterKeys([&] {
+    EXPECT_EQ(Trimmed(29), "hi");
+    EXPECT_EQ(Cells(42, 71, 8), "06/15/24");  // the date, on the bottom border
+  });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(divider, "ESC to Exit");
+  EXPECT_EQ(top_border, "ALT-H:Help");
+  EXPECT_EQ(mode_name, "Packet");
+}
+
 struct LeaveCase {
   int mode;
   Bodies commands;
