@@ -32,6 +32,7 @@ extern SavedFrame HeldFrame;
 // Called by the data exchange for each frame that arrives meanwhile (HandleIncomingFrame).
 extern void (*IncomingFrameHandler)();
 
+// Waits at least ms on the program clock (the low 16 bits are compared).
 void DelayMs(uint32_t ms);
 // Returns when FrameCount is not zero or ms have passed.
 void WaitForFrame(uint32_t ms);
@@ -39,13 +40,24 @@ void WaitForFrame(uint32_t ms);
 void SendRawText(const char* text);
 // Queues a frame up to its first unescaped ETB.
 void SendHostFrame(const uint8_t* frame);
+// Reads one frame from RxRing into RxFrame, taking FrameCount down by one. Damaged input (no SOH
+// or control byte within 100 ms, the data running dry) leaves RxFrame empty. Data beyond the
+// buffer is read and dropped.
 void ReceiveHostFrame();
 // Sends a command frame and waits for its reply; returns the reply's error code (0 = success).
 int SendCommand(const uint8_t* frame);
 // Convenience: SOH "O" mnemonic+argument ETB built from text (for example "HPY").
 int SendCommandText(const char* body);
+// Sends typed data and polls until the controller acknowledges it with "XX" or ten empty poll
+// answers and refusals have come. A controller that sends nothing at all for as long as a
+// command's twelve tries would last ends the program as LinkAbort does.
 void SendDataFrame(const uint8_t* frame);
+// Queues the general poll "GG"; nothing is waited for.
 void SendPoll();
+// Waits for the controller's command-mode output to end with its prompt or a quiet line.
 void Settle();
+// BREAK on the line for 200 ms.
 void SendBreak();
+// Ends the program: the screen restored, "LINK ERROR...Program Abort" on standard output, exit
+// code 3.
 [[noreturn]] void LinkAbort();

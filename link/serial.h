@@ -32,7 +32,8 @@ void PortOpen(uint16_t port_base, uint8_t irq);
 void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits);
 // Next byte of RxRing as 0..255, or -1 when it is empty.
 int RxGetByte();
-// Queues one byte in TxRing, waiting while it is full.
+// Queues one byte in TxRing, waiting while it is full. A full ring whose device has gone away
+// can never drain: the byte is dropped, and the link supervision notices the silence.
 void TxPutByte(uint8_t byte);
 void PortClose();
 
