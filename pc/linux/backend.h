@@ -1,0 +1,36 @@
+#pragma once
+// Shared between the files of the Linux backend: painting the page, the input queues, the wake
+// pipe and the terminating signals.
+
+#include <cstdint>
+
+#include "pc/mousedrv.h"
+
+// video.cpp: paints what changed on the page now; at most every RenderIntervalMs; the next paint
+// redraws everything. ScreenEnsureRoom waits, showing a message, while the terminal is too small
+// for the page (not once the program is shutting down).
+constexpr uint32_t RenderIntervalMs = 30;
+void ScreenRender();
+void ScreenRenderIfDue();
+void ScreenInvalidate();
+void ScreenEnsureRoom();
+
+// input.cpp: reads all the terminal has into the key and mouse queues (discarding them with
+// discard set); true when anything arrived. A partial key sequence waits at most *ms_left more.
+bool InputPump(bool discard);
+bool InputPartialPending(uint32_t* ms_left);
+const MouseDriver& InputMouse();
+
+// clock.cpp: the wake pipe's ends (made on first use; made before signals are caught).
+int WakeReadFd();
+void WakeDrain();
+// Waits up to timeout_ms for input from the terminal (when with_terminal) or a wake. Returns
+// false when the terminal hung up.
+bool WaitForInput(int timeout_ms, bool with_terminal);
+
+// system.cpp: runs the terminate handler for a signal that came in (once; a second signal ends
+// the program at once). SystemTerminating is true once the handler has been called.
+void SystemCheckTerminate();
+bool SystemTerminating();
+// The terminal went away (hang-up without the signal): handled as SIGHUP.
+void SystemTerminalLost();

@@ -1,0 +1,94 @@
+// The clock and waiting on the real system: a steady millisecond clock from program start, and
+// PcIdle, which paints the page and then sleeps in poll() until the terminal has input, another
+// thread (the serial reader) calls PcWake, or the time is up.
+
+#include "pc/clock.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+
+#include "pc/linux/backend.h"
+#include "pc/linux/terminal.h"
+
+static const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+
+namespace {
+
+struct WakePipe {
+  int fds[2] = {-1, -1};
+  WakePipe() {
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+  }
+};
+
+}  // namespace
+
+static WakePipe& Wake() {
+  static WakePipe pipe;
+  return pipe;
+}
+
+static bool TerminalHungUp = false;
+
+uint32_t PcMillis() {
+  auto passed = std::chrono::steady_clock::now() - Start;
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(passed).count());
+}
+
+int WakeReadFd() {
+  return Wake().fds[0];
+}
+
+void WakeDrain() {
+  char bytes[64];
+  while (read(Wake().fds[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void PcWake() {
+  // Async-signal-safe once the pipe exists: the signal handlers call it too.
+  char byte = 1;
+  if (Wake().fds[1] >= 0) {
+    ssize_t written = write(Wake().fds[1], &byte, 1);
+    (void)written;  // a full pipe already wakes the waiter
+  }
+}
+
+bool WaitForInput(int timeout_ms, bool with_terminal) {
+  pollfd fds[2] = {{Wake().fds[0], POLLIN, 0}, {TermInputFd(), POLLIN, 0}};
+  bool terminal = with_terminal && !TerminalHungUp;
+  int ready = poll(fds, terminal ? 2 : 1, timeout_ms);
+  if (ready <= 0) return !TerminalHungUp;  // time up, or a signal came in (EINTR)
+  if (fds[0].revents != 0) WakeDrain();
+  if (terminal && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalHungUp = true;
+  return !TerminalHungUp;
+}
+
+void PcIdle(uint32_t max_ms) {
+  SystemCheckTerminate();
+  bool screen = TermActive();
+  if (screen) {
+    ScreenEnsureRoom();
+    bool arrived = InputPump(false);
+    ScreenRender();
+    if (arrived) return;  // input came in since the last pass: no waiting
+  }
+  uint32_t timeout = std::clamp<uint32_t>(max_ms, 1, INT_MAX);
+  uint32_t partial_left = 0;
+  if (screen && InputPartialPending(&partial_left))
+    timeout = std::clamp<uint32_t>(partial_left, 1, timeout);
+  if (!WaitForInput(static_cast<int>(timeout), screen)) SystemTerminalLost();
+  if (screen) InputPump(false);
+  SystemCheckTerminate();
+}
+
+std::time_t PcTimeNow() {
+  return std::time(nullptr);
+}

@@ -1,0 +1,139 @@
+// Keys and the mouse on the real terminal: everything the terminal sends is read into queues,
+// keys decoded into BIOS pairs, mouse reports kept in order so that no press or release is missed
+// between two polls of the program.
+
+#include <deque>
+
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/keys.h"
+#include "pc/linux/backend.h"
+#include "pc/linux/terminal.h"
+#include "pc/mouse.h"
+#include "pc/mousedrv.h"
+#include "pc/system.h"
+#include "pc/video.h"
+
+namespace {
+
+struct MouseReport {
+  int col = 0;
+  int row = 0;
+  uint16_t buttons = 0;  // held after this report
+};
+
+}  // namespace
+
+// A pasted text waits here for the program; beyond this much the terminal is flooding and the
+// rest is dropped.
+static constexpr size_t KeyQueueMax = 65536;
+static constexpr size_t MouseQueueMax = 4096;
+
+static std::deque<uint32_t> Units;  // read, not yet decoded
+static uint32_t LastUnitMs = 0;
+static std::deque<KeyEvent> Keys;
+static std::deque<MouseReport> Reports;
+static uint16_t HeldButtons = 0;  // as the terminal last reported them
+static MouseDriver Mouse;
+
+static void Decode() {
+  while (!Units.empty()) {
+    uint32_t run[KeySequenceMax];
+    size_t count = 0;
+    for (auto it = Units.begin(); it != Units.end() && count < KeySequenceMax; ++it) {
+      run[count++] = *it;
+    }
+    bool complete = PcMillis() - LastUnitMs >= KeyPartialTimeoutMs;
+    KeyEvent key;
+    size_t used = 0;
+    KeyDecodeResult result = KeyDecode(run, count, complete, &key, &used);
+    if (result == KeyDecodePartial) break;
+    if (used == 0) used = 1;  // never stall on input the decoder will not take
+    Units.erase(Units.begin(), Units.begin() + static_cast<long>(std::min(used, Units.size())));
+    if (result == KeyDecodeYes && Keys.size() < KeyQueueMax) Keys.push_back(key);
+  }
+}
+
+static void AddMouse(const TermInput& input) {
+  bool on_page =
+      input.col >= 0 && input.col < VideoColumns && input.row >= 0 && input.row < VideoPage().rows;
+  uint16_t pressed = on_page ? input.pressed : 0;  // a press beside the page is nobody's click
+  MouseReport report{input.col, input.row, HeldButtons};
+  if (pressed & input.released) {  // a whole click in one report: the press, then the release
+    report.buttons = static_cast<uint16_t>(HeldButtons | pressed);
+    Reports.push_back(report);
+  }
+  HeldButtons = static_cast<uint16_t>((HeldButtons | pressed) & ~input.released);
+  report.buttons = HeldButtons;
+  if (Reports.size() < MouseQueueMax) Reports.push_back(report);
+}
+
+bool InputPump(bool discard) {
+  bool arrived = false;
+  for (;;) {
+    TermInput input = TermRead();
+    if (input.kind == TermInputNone) break;
+    arrived = true;
+    if (input.kind == TermInputUnit) {
+      Units.push_back(input.unit);
+      LastUnitMs = PcMillis();
+    } else if (input.kind == TermInputMouse) {
+      AddMouse(input);
+    } else if (input.kind == TermInputResize) {
+      ScreenInvalidate();
+    }
+  }
+  Decode();
+  if (discard) {
+    Keys.clear();
+    Reports.clear();
+  }
+  return arrived;
+}
+
+bool InputPartialPending(uint32_t* ms_left) {
+  if (Units.empty()) return false;
+  uint32_t waited = PcMillis() - LastUnitMs;
+  *ms_left = waited >= KeyPartialTimeoutMs ? 0 : KeyPartialTimeoutMs - waited;
+  return true;
+}
+
+const MouseDriver& InputMouse() {
+  return Mouse;
+}
+
+bool PcKeyPoll(KeyEvent* key) {
+  SystemCheckTerminate();
+  if (!TermActive()) return false;
+  ScreenEnsureRoom();
+  InputPump(false);
+  ScreenRenderIfDue();
+  if (Keys.empty()) return false;
+  *key = Keys.front();
+  Keys.pop_front();
+  return true;
+}
+
+// Takes the mouse reports up to and including the first that changes the buttons, so every press
+// and every release is seen by one position request at least.
+static void TakeReports() {
+  while (!Reports.empty()) {
+    MouseReport report = Reports.front();
+    Reports.pop_front();
+    MouseDriverMoveTo(&Mouse, report.col, report.row);
+    bool changed = report.buttons != Mouse.buttons;
+    Mouse.buttons = report.buttons;
+    if (changed) break;
+  }
+}
+
+uint16_t PcMouseInt(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx) {
+  Mouse.present = TermActive() && TermMousePresent();
+  if (function == 3 && Mouse.present) {
+    SystemCheckTerminate();
+    InputPump(false);
+    TakeReports();
+    ScreenRenderIfDue();
+  }
+  return MouseDriverCall(&Mouse, VideoPage().rows, function, bx, cx, dx);
+}

@@ -1,0 +1,354 @@
+// The terminal through ncursesw: taking it over and giving it back, painting cells of the page,
+// and reading keys, mouse reports and resizes. Nothing else in the program includes curses.
+
+#include "pc/linux/terminal.h"
+
+#include <curses.h>  // last: its macros clash with ordinary names
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "pc/keys.h"
+
+// How long curses waits after an Esc for the rest of a key's sequence. Alt arrives as an Esc in
+// front of the key, well within this on a local terminal or SSH.
+static constexpr int EscDelayMs = 25;
+// Any-motion mouse tracking, so a menu's highlight can follow the pointer without a click.
+static constexpr const char* AnyMotionOn = "\033[?1003h";
+static constexpr const char* AnyMotionOff = "\033[?1003l";
+
+static SCREEN* Screen = nullptr;
+static bool Active = false;
+static bool MousePresent = false;
+static bool AnyMotion = false;
+static RenderColours Colours{0, 0, true};
+static RenderCursorStyle CursorShown = RenderCursorUnderline;
+static const char* CursorShapeCap = nullptr;  // DECSCUSR (Ss) where the terminal has it
+static const char* CursorResetCap = nullptr;  // Se
+static bool CursorShapeUsed = false;
+
+// Mouse reports taken from curses, oldest first, not yet handed out.
+static constexpr size_t MouseBurstMax = 64;
+static std::deque<MEVENT> PendingMouse;
+
+// curses key codes to named keys, built at start from the terminal's key descriptions.
+static std::vector<std::pair<int, uint32_t>> KeyMap;
+
+static void MapKey(int code, TermKeyName name, uint8_t modifiers = 0) {
+  if (code > 0) KeyMap.emplace_back(code, TermNamed(name, modifiers));
+}
+
+static void BuildKeyMap() {
+  KeyMap.clear();
+  // kf1-kf12 plain, kf13-kf24 Shift, kf25-kf36 Ctrl, kf37-kf48 Ctrl-Shift, kf49-kf60 Alt.
+  static constexpr uint8_t FunctionBanks[] = {0, TermShift, TermCtrl, TermCtrl | TermShift,
+                                              TermAlt};
+  for (int bank = 0; bank < 5; bank++) {
+    for (int n = 0; n < 12; n++) {
+      MapKey(KEY_F(bank * 12 + n + 1), TermKeyName(TermF1 + n), FunctionBanks[bank]);
+    }
+  }
+  static constexpr struct {
+    int code;
+    TermKeyName name;
+    uint8_t modifiers;
+  } Standard[] = {
+      {KEY_HOME, TermHome, 0},
+      {KEY_UP, TermUp, 0},
+      {KEY_PPAGE, TermPgUp, 0},
+      {KEY_LEFT, TermLeft, 0},
+      {KEY_RIGHT, TermRight, 0},
+      {KEY_END, TermEnd, 0},
+      {KEY_DOWN, TermDown, 0},
+      {KEY_NPAGE, TermPgDn, 0},
+      {KEY_IC, TermIns, 0},
+      {KEY_DC, TermDel, 0},
+      {KEY_BACKSPACE, TermBackspace, 0},
+      {KEY_ENTER, TermEnter, 0},
+      {KEY_BTAB, TermBackTab, 0},
+      {KEY_A1, TermHome, 0},
+      {KEY_A3, TermPgUp, 0},
+      {KEY_C1, TermEnd, 0},
+      {KEY_C3, TermPgDn, 0},
+      {KEY_FIND, TermHome, 0},
+      {KEY_SELECT, TermEnd, 0},
+      {KEY_SHOME, TermHome, TermShift},
+      {KEY_SR, TermUp, TermShift},
+      {KEY_SPREVIOUS, TermPgUp, TermShift},
+      {KEY_SLEFT, TermLeft, TermShift},
+      {KEY_SRIGHT, TermRight, TermShift},
+      {KEY_SEND, TermEnd, TermShift},
+      {KEY_SF, TermDown, TermShift},
+      {KEY_SNEXT, TermPgDn, TermShift},
+      {KEY_SIC, TermIns, TermShift},
+      {KEY_SDC, TermDel, TermShift},
+  };
+  for (const auto& key : Standard) MapKey(key.code, key.name, key.modifiers);
+  // Modified cursor keys have extended names: kUP5 is Ctrl-Up, kNXT3 Alt-PgDn, and so on, the
+  // digit being 1 + (1 Shift, 2 Alt, 4 Ctrl).
+  static constexpr struct {
+    const char* name;
+    TermKeyName key;
+  } Extended[] = {
+      {"kUP", TermUp},    {"kDN", TermDown}, {"kLFT", TermLeft}, {"kRIT", TermRight},
+      {"kHOM", TermHome}, {"kEND", TermEnd}, {"kNXT", TermPgDn}, {"kPRV", TermPgUp},
+      {"kIC", TermIns},   {"kDC", TermDel},
+  };
+  for (const auto& key : Extended) {
+    for (int digit = 2; digit <= 8; digit++) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%s%d", key.name, digit);
+      char* sequence = tigetstr(name);
+      if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+      int code = key_defined(sequence);
+      int bits = digit - 1;
+      uint8_t modifiers = static_cast<uint8_t>(
+          ((bits & 1) ? TermShift : 0) | ((bits & 2) ? TermAlt : 0) | ((bits & 4) ? TermCtrl : 0));
+      MapKey(code, key.key, modifiers);
+    }
+  }
+}
+
+static const char* Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+static void StartColours() {
+  const char* no_color = std::getenv("NO_COLOR");
+  if (!has_colors() || (no_color != nullptr && no_color[0] != '\0') || start_color() == ERR) {
+    Colours = RenderColours{0, 0, true};
+    return;
+  }
+  Colours = RenderColours{COLORS, COLOR_PAIRS, false};
+  for (int attr = 0; attr < 0x80; attr++) {
+    RenderStyle style = RenderStyleOf(static_cast<uint8_t>(attr), Colours);
+    if (style.pair > 0) init_pair(static_cast<short>(style.pair), style.fg, style.bg);
+  }
+}
+
+static void StartMouse() {
+  mouseinterval(0);  // presses and releases as they come, no click detection delay
+  // Presses and releases only: with click events in the mask curses folds a press and release
+  // that arrive together into one click, and the program would never see the button held.
+  mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED |
+                   REPORT_MOUSE_POSITION;
+  mmask_t got = mousemask(wanted, nullptr);
+  MousePresent = got != 0 && has_mouse();
+  const char* report = Capability("kmous");
+  AnyMotion = MousePresent && report != nullptr && std::strncmp(report, "\033[", 2) == 0;
+  if (AnyMotion) putp(AnyMotionOn);
+}
+
+// A locale for UTF-8 output: the user's, or C.UTF-8 when theirs does not speak UTF-8.
+static void ChooseLocale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+int TermStart(char* error, size_t error_len) {
+  if (Active) return 0;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::snprintf(error, error_len, "standard input and output must be a terminal");
+    return -1;
+  }
+  if (Screen == nullptr) {
+    ChooseLocale();
+    Screen = newterm(nullptr, stdout, stdin);
+    if (Screen == nullptr) {
+      const char* term = std::getenv("TERM");
+      std::snprintf(error, error_len, "cannot use the terminal type \"%s\"", term ? term : "");
+      return -1;
+    }
+    set_term(Screen);
+    StartColours();
+    CursorShapeCap = Capability("Ss");
+    CursorResetCap = Capability("Se");
+  } else {
+    reset_prog_mode();
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  if (KeyMap.empty()) BuildKeyMap();  // the key descriptions are known once the keypad is on
+  nodelay(stdscr, TRUE);
+  set_escdelay(EscDelayMs);
+  idlok(stdscr, TRUE);  // let curses scroll the terminal for scrolled text
+  StartMouse();
+  CursorShown = RenderCursorUnderline;
+  curs_set(1);
+  clearok(curscr, TRUE);
+  erase();
+  refresh();
+  Active = true;
+  return 0;
+}
+
+void TermStop() {
+  if (!Active) return;
+  Active = false;
+  if (AnyMotion) putp(AnyMotionOff);
+  mousemask(0, nullptr);
+  if (CursorShapeUsed) {
+    if (CursorResetCap != nullptr) {
+      putp(CursorResetCap);
+    } else if (CursorShapeCap != nullptr) {
+      putp(tiparm(CursorShapeCap, 0));
+    }
+    CursorShapeUsed = false;
+  }
+  curs_set(1);
+  endwin();
+  std::fflush(stdout);
+}
+
+bool TermActive() {
+  return Active;
+}
+
+void TermSize(int* rows, int* cols) {
+  if (!Active) {
+    *rows = 0;
+    *cols = 0;
+    return;
+  }
+  getmaxyx(stdscr, *rows, *cols);
+}
+
+RenderColours TermColours() {
+  return Colours;
+}
+
+bool TermMousePresent() {
+  return MousePresent;
+}
+
+static void ShowCursor(RenderCursorStyle style) {
+  if (style == CursorShown) return;
+  CursorShown = style;
+  if (style == RenderCursorHidden) {
+    curs_set(0);
+    return;
+  }
+  if (CursorShapeCap != nullptr) {
+    putp(tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3));  // blinking, as on the PC
+    CursorShapeUsed = true;
+    curs_set(1);
+  } else {
+    curs_set(style == RenderCursorBlock ? 2 : 1);
+  }
+}
+
+void TermPaint(const RenderChange* changes, size_t count, int cursor_row, int cursor_col,
+               RenderCursorStyle cursor, bool clear) {
+  if (!Active) return;
+  if (clear) {
+    clearok(curscr, TRUE);
+    erase();
+  }
+  for (size_t i = 0; i < count; i++) {
+    const RenderChange& change = changes[i];
+    RenderStyle style = RenderStyleOf(change.cell.attr, Colours);
+    attr_t attrs = A_NORMAL;
+    if (style.bold) attrs |= A_BOLD;
+    if (style.blink) attrs |= A_BLINK;
+    if (style.reverse) attrs |= A_REVERSE;
+    if (style.underline) attrs |= A_UNDERLINE;
+    wchar_t glyph[2] = {
+        static_cast<wchar_t>(style.invisible ? ' ' : Cp437ToUnicode(change.cell.ch)), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, glyph, attrs, static_cast<short>(style.pair), nullptr);
+    mvadd_wch(change.row, change.col, &cell);
+  }
+  ShowCursor(cursor);
+  move(cursor_row, cursor_col);
+  refresh();
+}
+
+void TermShowMessage(const char* message) {
+  if (!Active) return;
+  erase();
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, message);
+  refresh();
+}
+
+void TermBell() {
+  if (Active) beep();
+}
+
+static TermInput MouseInput(const MEVENT& event) {
+  TermInput input;
+  input.kind = TermInputMouse;
+  input.col = event.x;
+  input.row = event.y;
+  mmask_t state = event.bstate;
+  if (state & (BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) input.pressed |= 1;
+  if (state & (BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED)) input.released |= 1;
+  if (state & (BUTTON3_PRESSED | BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED)) input.pressed |= 2;
+  if (state & (BUTTON3_RELEASED | BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED)) input.released |= 2;
+  return input;
+}
+
+static TermInput TakePendingMouse() {
+  TermInput input = MouseInput(PendingMouse.front());
+  PendingMouse.pop_front();
+  return input;
+}
+
+TermInput TermRead() {
+  TermInput input;
+  if (!Active) return input;
+  if (!PendingMouse.empty()) return TakePendingMouse();
+  for (;;) {
+    wint_t ch = 0;
+    int result = get_wch(&ch);
+    if (result == ERR) return input;
+    if (result != KEY_CODE_YES) {
+      input.kind = TermInputUnit;
+      input.unit = static_cast<uint32_t>(ch);
+      return input;
+    }
+    int code = static_cast<int>(ch);
+    if (code == KEY_RESIZE) {
+      input.kind = TermInputResize;
+      return input;
+    }
+    if (code == KEY_MOUSE) {
+      // One KEY_MOUSE may stand for several reports that came in together; curses hands them
+      // out newest first.
+      std::vector<MEVENT> events;
+      MEVENT event;
+      while (getmouse(&event) == OK && events.size() < MouseBurstMax) events.push_back(event);
+      for (auto it = events.rbegin(); it != events.rend(); ++it) PendingMouse.push_back(*it);
+      if (!PendingMouse.empty()) return TakePendingMouse();
+      continue;
+    }
+    for (const auto& [key_code, unit] : KeyMap) {
+      if (key_code == code) {
+        input.kind = TermInputUnit;
+        input.unit = unit;
+        return input;
+      }
+    }
+    // A key the PC keyboard does not have: dropped, read on.
+  }
+}
+
+int TermInputFd() {
+  return STDIN_FILENO;
+}
