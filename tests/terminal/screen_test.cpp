@@ -266,6 +266,20 @@ TEST_F(TerminalSendNowTest, MacroGoesOutWithTheTypedTextAtOnce) {
   EXPECT_EQ(DataBodies(), (Bodies{"abRYRY RYRY"}));
 }
 
+// A macro whose line was still waiting when the screen was left is dropped with the line; the
+// next visit does not send its first typed byte on its own.
+TEST_F(TerminalSendNowTest, LineLeftUnsentDoesNotCarryOverToTheNextVisit) {
+  std::strcpy(MacroTable[0], "X");
+  Scan(0x78);
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_TRUE(DataFrames().empty());
+  Keys("ab\r");
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(DataBodies(), (Bodies{"ab\r"}));
+}
+
 TEST_F(TerminalSendNowTest, AmtorChangeoverSendsTheLineWithPlusQuestion) {
   Keys("AB");
   Scan(ScanEnd);
