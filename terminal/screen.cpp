@@ -125,7 +125,7 @@ void PollStep() {
   RestoreCursor();
 }
 
-enum PassEnd { PassGoOn, PassDone, PassPoll, PassLeave };
+enum PassEnd { PassDone, PassPoll, PassLeave };
 
 // Steps 1 to 9 of a pass: the key (or the upload's next byte), commands and the transmit line.
 PassEnd KeyStep(bool* active) {
