@@ -81,3 +81,26 @@ VideoCell MouseDriverPointerLook(const MouseDriver& d, VideoCell cell) {
   word = static_cast<uint16_t>((word & d.screen_mask) ^ d.pointer_mask);
   return VideoCell{static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
 }
+
+void MouseQueueAdd(MouseQueue* queue, int col, int row, uint16_t pressed, uint16_t released,
+                   int rows) {
+  bool on_page = col >= 0 && col < VideoColumns && row >= 0 && row < rows;
+  if (!on_page) pressed = 0;
+  if (queue->reports.size() >= MouseQueueMax) queue->reports.pop_front();
+  if (pressed & released) {  // a whole click in one report: the press first
+    queue->reports.push_back(MouseReport{col, row, static_cast<uint16_t>(queue->held | pressed)});
+  }
+  queue->held = static_cast<uint16_t>((queue->held | pressed) & ~released);
+  queue->reports.push_back(MouseReport{col, row, queue->held});
+}
+
+void MouseQueueTake(MouseQueue* queue, MouseDriver* d) {
+  while (!queue->reports.empty()) {
+    MouseReport report = queue->reports.front();
+    queue->reports.pop_front();
+    MouseDriverMoveTo(d, report.col, report.row);
+    bool changed = report.buttons != d->buttons;
+    d->buttons = report.buttons;
+    if (changed) break;
+  }
+}

@@ -4,7 +4,9 @@
 // range and the text pointer's masks. A backend feeds in where the pointer is and which buttons
 // are down; PcMouseInt is MouseDriverCall on that state.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "pc/video.h"
 
@@ -40,3 +42,24 @@ bool MouseDriverPointerCell(const MouseDriver& d, int rows, int* row, int* col);
 // A page cell as it shows under the pointer: (cell AND screen mask) XOR pointer mask, the
 // attribute in the high byte.
 VideoCell MouseDriverPointerLook(const MouseDriver& d, VideoCell cell);
+
+// Reports from the terminal wait here in order until the program asks where the pointer is, so a
+// press and its release that arrive between two asks are both seen.
+struct MouseReport {
+  int col = 0;
+  int row = 0;
+  uint16_t buttons = 0;  // held after this report
+};
+struct MouseQueue {
+  std::deque<MouseReport> reports;
+  uint16_t held = 0;  // the buttons as the terminal last reported them
+};
+constexpr size_t MouseQueueMax = 4096;
+
+// A report: the pointer at (col, row) and the buttons that went down and up with it. A press off
+// the page (rows text rows) is nobody's click and is ignored; a release always counts.
+void MouseQueueAdd(MouseQueue* queue, int col, int row, uint16_t pressed, uint16_t released,
+                   int rows);
+
+// Applies the waiting reports to d up to and including the first that changes the buttons.
+void MouseQueueTake(MouseQueue* queue, MouseDriver* d);

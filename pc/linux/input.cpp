@@ -14,26 +14,14 @@
 #include "pc/system.h"
 #include "pc/video.h"
 
-namespace {
-
-struct MouseReport {
-  int col = 0;
-  int row = 0;
-  uint16_t buttons = 0;  // held after this report
-};
-
-}  // namespace
-
 // A pasted text waits here for the program; beyond this much the terminal is flooding and the
 // rest is dropped.
 static constexpr size_t KeyQueueMax = 65536;
-static constexpr size_t MouseQueueMax = 4096;
 
 static std::deque<uint32_t> Units;  // read, not yet decoded
 static uint32_t LastUnitMs = 0;
 static std::deque<KeyEvent> Keys;
-static std::deque<MouseReport> Reports;
-static uint16_t HeldButtons = 0;  // as the terminal last reported them
+static MouseQueue Reports;
 static MouseDriver Mouse;
 
 static void Decode() {
@@ -54,20 +42,6 @@ static void Decode() {
   }
 }
 
-static void AddMouse(const TermInput& input) {
-  bool on_page =
-      input.col >= 0 && input.col < VideoColumns && input.row >= 0 && input.row < VideoPage().rows;
-  uint16_t pressed = on_page ? input.pressed : 0;  // a press beside the page is nobody's click
-  MouseReport report{input.col, input.row, HeldButtons};
-  if (pressed & input.released) {  // a whole click in one report: the press, then the release
-    report.buttons = static_cast<uint16_t>(HeldButtons | pressed);
-    Reports.push_back(report);
-  }
-  HeldButtons = static_cast<uint16_t>((HeldButtons | pressed) & ~input.released);
-  report.buttons = HeldButtons;
-  if (Reports.size() < MouseQueueMax) Reports.push_back(report);
-}
-
 bool InputPump(bool discard) {
   bool arrived = false;
   for (;;) {
@@ -78,7 +52,8 @@ bool InputPump(bool discard) {
       Units.push_back(input.unit);
       LastUnitMs = PcMillis();
     } else if (input.kind == TermInputMouse) {
-      AddMouse(input);
+      MouseQueueAdd(&Reports, input.col, input.row, input.pressed, input.released,
+                    VideoPage().rows);
     } else if (input.kind == TermInputResize) {
       ScreenInvalidate();
     }
@@ -86,7 +61,7 @@ bool InputPump(bool discard) {
   Decode();
   if (discard) {
     Keys.clear();
-    Reports.clear();
+    Reports.reports.clear();
   }
   return arrived;
 }
@@ -114,25 +89,12 @@ bool PcKeyPoll(KeyEvent* key) {
   return true;
 }
 
-// Takes the mouse reports up to and including the first that changes the buttons, so every press
-// and every release is seen by one position request at least.
-static void TakeReports() {
-  while (!Reports.empty()) {
-    MouseReport report = Reports.front();
-    Reports.pop_front();
-    MouseDriverMoveTo(&Mouse, report.col, report.row);
-    bool changed = report.buttons != Mouse.buttons;
-    Mouse.buttons = report.buttons;
-    if (changed) break;
-  }
-}
-
 uint16_t PcMouseInt(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx) {
   Mouse.present = TermActive() && TermMousePresent();
   if (function == 3 && Mouse.present) {
     SystemCheckTerminate();
     InputPump(false);
-    TakeReports();
+    MouseQueueTake(&Reports, &Mouse);
     ScreenRenderIfDue();
   }
   return MouseDriverCall(&Mouse, VideoPage().rows, function, bx, cx, dx);

@@ -30,7 +30,8 @@ static bool Active = false;
 static bool MousePresent = false;
 static bool AnyMotion = false;
 static RenderColours Colours{0, 0, true};
-static RenderCursorStyle CursorShown = RenderCursorUnderline;
+static constexpr auto CursorUnknown = static_cast<RenderCursorStyle>(-1);
+static RenderCursorStyle CursorShown = CursorUnknown;
 static const char* CursorShapeCap = nullptr;  // DECSCUSR (Ss) where the terminal has it
 static const char* CursorResetCap = nullptr;  // Se
 static bool CursorShapeUsed = false;
@@ -117,6 +118,13 @@ static void BuildKeyMap() {
   }
 }
 
+// Sends a control sequence of our own. putp goes through stdio, apart from curses' own output
+// buffer, so it is flushed at once or it would wait until the program ends.
+static void Send(const char* sequence) {
+  putp(sequence);
+  std::fflush(stdout);
+}
+
 static const char* Capability(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
@@ -146,7 +154,7 @@ static void StartMouse() {
   MousePresent = got != 0 && has_mouse();
   const char* report = Capability("kmous");
   AnyMotion = MousePresent && report != nullptr && std::strncmp(report, "\033[", 2) == 0;
-  if (AnyMotion) putp(AnyMotionOn);
+  if (AnyMotion) Send(AnyMotionOn);
 }
 
 // A locale for UTF-8 output: the user's, or C.UTF-8 when theirs does not speak UTF-8.
@@ -189,7 +197,7 @@ int TermStart(char* error, size_t error_len) {
   set_escdelay(EscDelayMs);
   idlok(stdscr, TRUE);  // let curses scroll the terminal for scrolled text
   StartMouse();
-  CursorShown = RenderCursorUnderline;
+  CursorShown = CursorUnknown;  // the first paint sets the page's shape
   curs_set(1);
   clearok(curscr, TRUE);
   erase();
@@ -201,13 +209,13 @@ int TermStart(char* error, size_t error_len) {
 void TermStop() {
   if (!Active) return;
   Active = false;
-  if (AnyMotion) putp(AnyMotionOff);
+  if (AnyMotion) Send(AnyMotionOff);
   mousemask(0, nullptr);
   if (CursorShapeUsed) {
     if (CursorResetCap != nullptr) {
-      putp(CursorResetCap);
+      Send(CursorResetCap);
     } else if (CursorShapeCap != nullptr) {
-      putp(tiparm(CursorShapeCap, 0));
+      Send(tiparm(CursorShapeCap, 0));
     }
     CursorShapeUsed = false;
   }
@@ -245,7 +253,7 @@ static void ShowCursor(RenderCursorStyle style) {
     return;
   }
   if (CursorShapeCap != nullptr) {
-    putp(tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3));  // blinking, as on the PC
+    Send(tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3));  // blinking, as on the PC
     CursorShapeUsed = true;
     curs_set(1);
   } else {

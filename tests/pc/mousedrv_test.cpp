@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Registers {
@@ -107,6 +109,82 @@ TEST(MouseDriver, WithoutADriverNothingHappens) {
   EXPECT_EQ(mouse.screen_mask, MouseDefaultScreenMask);
   int row = 0, col = 0;
   EXPECT_FALSE(MouseDriverPointerCell(mouse, 25, &row, &col));
+}
+
+}  // namespace
+
+namespace {
+
+struct Seen {
+  uint16_t buttons;
+  int col, row;
+  bool operator==(const Seen&) const = default;
+};
+
+// What successive position requests report while reports wait in the queue.
+std::vector<Seen> Polls(MouseQueue* queue, MouseDriver* mouse, int count) {
+  std::vector<Seen> seen;
+  for (int i = 0; i < count; i++) {
+    MouseQueueTake(queue, mouse);
+    seen.push_back({mouse->buttons, mouse->x / 8, mouse->y / 8});
+  }
+  return seen;
+}
+
+TEST(MouseQueue, PressAndReleaseBetweenTwoPollsAreBothSeen) {
+  MouseQueue queue;
+  MouseDriver mouse;
+  MouseQueueAdd(&queue, 5, 5, 0, 0, 25);   // moved
+  MouseQueueAdd(&queue, 10, 4, 2, 0, 25);  // right down
+  MouseQueueAdd(&queue, 11, 4, 0, 2, 25);  // right up, a cell further
+  MouseQueueAdd(&queue, 20, 3, 0, 0, 25);  // moved on
+  EXPECT_EQ(Polls(&queue, &mouse, 3), (std::vector<Seen>{{2, 10, 4}, {0, 11, 4}, {0, 20, 3}}));
+}
+
+TEST(MouseQueue, MotionAloneIsTakenInOneGo) {
+  MouseQueue queue;
+  MouseDriver mouse;
+  for (int col = 0; col < 30; col++) MouseQueueAdd(&queue, col, 2, 0, 0, 25);
+  EXPECT_EQ(Polls(&queue, &mouse, 1), (std::vector<Seen>{{0, 29, 2}}));
+}
+
+TEST(MouseQueue, ClickInOneReportIsPressThenRelease) {
+  MouseQueue queue;
+  MouseDriver mouse;
+  MouseQueueAdd(&queue, 7, 7, 1, 1, 25);
+  EXPECT_EQ(Polls(&queue, &mouse, 2), (std::vector<Seen>{{1, 7, 7}, {0, 7, 7}}));
+}
+
+TEST(MouseQueue, BothButtonsHeldTogether) {
+  MouseQueue queue;
+  MouseDriver mouse;
+  MouseQueueAdd(&queue, 1, 1, 1, 0, 25);
+  MouseQueueAdd(&queue, 1, 1, 2, 0, 25);
+  MouseQueueAdd(&queue, 1, 1, 0, 1, 25);
+  MouseQueueAdd(&queue, 1, 1, 0, 2, 25);
+  EXPECT_EQ(Polls(&queue, &mouse, 4),
+            (std::vector<Seen>{{1, 1, 1}, {3, 1, 1}, {2, 1, 1}, {0, 1, 1}}));
+}
+
+TEST(MouseQueue, PressBesideThePageIsIgnoredButItsReleaseCounts) {
+  MouseQueue queue;
+  MouseDriver mouse;
+  MouseQueueAdd(&queue, 85, 3, 1, 0, 25);  // right of the 80 columns
+  MouseQueueAdd(&queue, 85, 3, 0, 1, 25);
+  MouseQueueAdd(&queue, 3, 30, 1, 0, 25);  // below the 25 rows
+  EXPECT_EQ(Polls(&queue, &mouse, 1), (std::vector<Seen>{{0, 3, 24}}));  // no button held
+  MouseQueueAdd(&queue, 3, 3, 1, 0, 25);   // pressed on the page
+  MouseQueueAdd(&queue, 90, 3, 0, 1, 25);  // released off it
+  EXPECT_EQ(Polls(&queue, &mouse, 2), (std::vector<Seen>{{1, 3, 3}, {0, 79, 3}}));
+}
+
+TEST(MouseQueue, AFloodKeepsTheNewestReports) {
+  MouseQueue queue;
+  MouseDriver mouse;
+  for (size_t i = 0; i < MouseQueueMax + 100; i++) MouseQueueAdd(&queue, 1, 1, 0, 0, 25);
+  EXPECT_EQ(queue.reports.size(), MouseQueueMax);
+  MouseQueueAdd(&queue, 2, 2, 1, 0, 25);
+  EXPECT_EQ(Polls(&queue, &mouse, 1), (std::vector<Seen>{{1, 2, 2}}));
 }
 
 }  // namespace
