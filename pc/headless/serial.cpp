@@ -24,7 +24,10 @@ static bool Draining = false;
 // program queue more from inside on_bytes; the outer call picks that up on its next pass.
 static void DrainToPeer() {
   if (!LineOpen || Hooks.tx_next == nullptr || Draining) return;
-  Draining = true;
+  struct DrainScope {
+    DrainScope() { Draining = true; }
+    ~DrainScope() { Draining = false; }  // also when a test's peer throws
+  } scope;
   std::vector<uint8_t> bytes;
   for (;;) {
     bytes.clear();
@@ -34,7 +37,6 @@ static void DrainToPeer() {
     if (Peer.on_bytes) Peer.on_bytes(bytes.data(), bytes.size());
     if (!LineOpen) break;
   }
-  Draining = false;
 }
 
 int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len) {
