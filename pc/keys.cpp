@@ -116,6 +116,7 @@ static constexpr struct {
 };
 
 static constexpr uint32_t Esc = 0x1B;
+static constexpr KeyEvent AltO{0, 0x18};
 
 static bool IsNamed(uint32_t unit) {
   return unit >= TermNamedBase;
@@ -155,7 +156,7 @@ static KeyDecodeResult DecodeSs3(const uint32_t* units, size_t count, bool compl
   }
   if (at == count) {
     if (!complete) return KeyDecodePartial;
-    if (at == 2) return Found(KeyEvent{0, AsciiScan['O']}, 2, key, used);  // Alt-O
+    if (at == 2) return Found(AltO, 2, key, used);  // Alt-O
     return Drop(at, used);
   }
   uint32_t final = units[at];
@@ -166,7 +167,7 @@ static KeyDecodeResult DecodeSs3(const uint32_t* units, size_t count, bool compl
   for (const auto& row : KeypadKeys) {
     if (row.final == final) return Found(KeyEvent{row.ascii, row.scan}, at + 1, key, used);
   }
-  if (at == 2) return Found(KeyEvent{0, AsciiScan['O']}, 2, key, used);  // Alt-O, then the rest
+  if (at == 2) return Found(AltO, 2, key, used);  // Alt-O, then the rest
   return Drop(at, used);
 }
 
