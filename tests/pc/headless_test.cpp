@@ -231,7 +231,9 @@ TEST_F(HeadlessTest, RowsFollowWhatTheDisplayCanGive) {
   VideoPage().cells[30][0] = VideoCell{'x', 0x1F};
   EXPECT_EQ(VideoSetRows(43), 43);
   EXPECT_EQ(VideoPage().cells[30][0], (VideoCell{' ', 0x07}));
+  VideoPage().cursor_row = 42;
   EXPECT_EQ(VideoSetRows(25), 25);
+  EXPECT_EQ(VideoPage().cursor_row, 24);  // the cursor stays on the page
   HeadlessSetMaxRows(25);
   EXPECT_EQ(VideoSetRows(43), 25);
   EXPECT_EQ(VideoPage().rows, 25);
