@@ -171,10 +171,10 @@ TEST(MouseQueue, PressBesideThePageIsIgnoredButItsReleaseCounts) {
   MouseDriver mouse;
   MouseQueueAdd(&queue, 85, 3, 1, 0, 25);  // right of the 80 columns
   MouseQueueAdd(&queue, 85, 3, 0, 1, 25);
-  MouseQueueAdd(&queue, 3, 30, 1, 0, 25);  // below the 25 rows
+  MouseQueueAdd(&queue, 3, 30, 1, 0, 25);                                // below the 25 rows
   EXPECT_EQ(Polls(&queue, &mouse, 1), (std::vector<Seen>{{0, 3, 24}}));  // no button held
-  MouseQueueAdd(&queue, 3, 3, 1, 0, 25);   // pressed on the page
-  MouseQueueAdd(&queue, 90, 3, 0, 1, 25);  // released off it
+  MouseQueueAdd(&queue, 3, 3, 1, 0, 25);                                 // pressed on the page
+  MouseQueueAdd(&queue, 90, 3, 0, 1, 25);                                // released off it
   EXPECT_EQ(Polls(&queue, &mouse, 2), (std::vector<Seen>{{1, 3, 3}, {0, 79, 3}}));
 }
 
