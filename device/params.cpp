@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/settings.h"
 #include "link/frames.h"
 #include "ui/input.h"
 #include "ui/window.h"
@@ -157,6 +158,20 @@ void WriteNumber(char* value, long number, int width, bool hex) {
     number /= base;
   }
   value[width] = 0;
+}
+
+// The code the controller sent, from the one the error box shows in the mailbox (11 is shown as
+// 19, 19 as 20, 20 as 21).
+int8_t MailboxCodeSent(int8_t shown) {
+  switch (shown) {
+    case 19:
+      return 11;
+    case 20:
+      return 19;
+    case 21:
+      return 20;
+  }
+  return shown;
 }
 
 // What LineEdit leaves for Escape.
@@ -314,6 +329,12 @@ void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int tit
   }
   End();
   if (ParamSendBuffer() > 0) {
+    // SendCommand's box has already turned the stored code into its mailbox meaning; the box
+    // below does so again, so it gets the code back as the controller sent it and shows the same
+    // text.
+    if (MailboxOpen && ProgramConfig.unknown_command_errors != 0 && !QuietErrors) {
+      RxFrame.error = MailboxCodeSent(RxFrame.error);
+    }
     const int count = ParamCountOf(title_group);
     const int place = title_place >= 0 && title_place < count ? title_place : 0;
     ErrorBox(ParamTableOf(title_group)[place].name);

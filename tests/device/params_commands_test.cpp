@@ -307,6 +307,32 @@ TEST_F(ParamEditTest, ARefusalShowsASecondBoxTitledWithThePlace) {
   }
 }
 
+// In the mailbox the controller's codes stand for other texts; both boxes name the same one.
+TEST_F(ParamEditTest, BothBoxesShowTheSameTextInTheMailbox) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {{11, "Message Not Found"}, {19, "No Free Memory"}, {20, "Not Your Message"}};
+  MailboxOpen = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    errors["MP"] = c.code;
+    std::string first, second;
+    HeadlessPushKeys("9\r");
+    HeadlessPushAction([&] { first = HeadlessScreenText(); });
+    HeadlessPushKeys(" ");
+    HeadlessPushAction([&] { second = HeadlessScreenText(); });
+    HeadlessPushKeys(" ");
+    ParamEditNumber(window, 0, 0, 0, PlaceMSPEED, KindDecimal, 99, 5, "MP", nullptr,
+                    HfValues[PlaceMSPEED], GroupHf);
+    EXPECT_NE(first.find(c.text), std::string::npos) << first;
+    EXPECT_NE(second.find(c.text), std::string::npos) << second;
+    EXPECT_NE(second.find("MSPEED"), std::string::npos) << second;
+    EXPECT_EQ(HeadlessPending(), 0u);
+  }
+  MailboxOpen = false;
+}
+
 TEST_F(ParamEditTest, TextEntries) {
   const struct {
     const char* what;
