@@ -157,9 +157,10 @@ static void StartMouse() {
   if (AnyMotion) Send(AnyMotionOn);
 }
 
-// A locale for UTF-8 output: the user's, or C.UTF-8 when theirs does not speak UTF-8.
+// The character set for the terminal: the user's, or C.UTF-8 when theirs is not UTF-8. Only the
+// character type is taken from the environment; numbers and times stay in the C locale.
 static void ChooseLocale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
