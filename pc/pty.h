@@ -15,6 +15,10 @@ struct PtyPeer {
   void* ctx = nullptr;
 };
 
+// Pace that follows the line rate the program has set on the slave side (a tenth of its baud
+// rate in bytes per second), for pace_bytes_per_s.
+constexpr int PtyPaceLineRate = -1;
+
 // Opens the pair and starts the service thread. The slave's path goes to path. With
 // pace_bytes_per_s above 0, bytes sent to the program leave at that rate. Returns 0 or -1.
 int PcPtyStart(PtyPeer peer, char* path, size_t path_len, int pace_bytes_per_s);

@@ -1,0 +1,427 @@
+// The radio modes: AMTOR (standby, ARQ, listen, FEC, SELFEC), Baudot and ASCII RTTY, Morse and
+// signal identification. OP reports mode, direction and, in AMTOR, the link state; text from
+// the program is "transmitted" at the mode's pace and echoed; text from the air arrives now and
+// then while receiving, at the same pace.
+
+#include <cstring>
+#include <string>
+
+#include "sim/internal.h"
+#include "sim/store.h"
+
+namespace {
+
+constexpr uint32_t ChunkMs = 500;
+constexpr uint32_t RadioTrafficMs = 25000;
+constexpr uint32_t PhasingMs = 3000;
+constexpr uint32_t PhasingGiveUpMs = 12000;
+constexpr uint32_t ChangeoverMs = 700;
+
+// The station that answers an ARQ call (invented), by its SELCAL.
+constexpr const char* ArqSelcal = "KSIM";
+
+// What the reception in progress is.
+enum RxKind : int { RxNone, RxBroadcast, RxArqPartner, RxOverheard };
+
+// Invented texts heard on the air, by mode.
+const char* const BaudotTexts[] = {
+    "RYRYRYRYRY CQ CQ CQ DE KD9SIM KD9SIM KD9SIM PSE K\r\n",
+    "QST QST DE KD9SIM = SIMULATED RTTY BULLETIN NR 12 = THE SIM VALLEY RADIO CLUB MEETS "
+    "FRIDAY AT 1900 LOCAL IN THE FIRE HALL. TALK-IN ON 147.52. AR\r\n",
+};
+const char* const AsciiTexts[] = {
+    "CQ CQ de WB4SIM WB4SIM, ASCII 110 baud test. Please reply.\r\n",
+    "WB4SIM bulletin: Lower case works in ASCII mode, unlike Baudot. 73 de WB4SIM\r\n",
+};
+const char* const MorseTexts[] = {
+    "CQ CQ CQ DE N0SIM N0SIM K ",
+    "N0SIM DE K2SIM GE OM TNX FER CALL UR RST 579 579 NAME ED QTH SIM CITY HW? AR N0SIM DE K2SIM "
+    "KN ",
+};
+const char* const AmtorBroadcasts[] = {
+    "ZCZC SIM01\r\nSECURITE. NAVIGATIONAL WARNING NR 7. BUOY SIM 3 OFF STATION. NNNN\r\n",
+    "CQ CQ DE SIMFEC FEC TEST TRANSMISSION THE QUICK BROWN FOX 1234567890\r\n",
+};
+const char* const AmtorReplies[] = {
+    "GM OM TNX FER CALL. UR SIGS 579 HERE. NAME IS ERIK ES QTH SIM HARBOUR. HW CPY? +?",
+    "FB OM. WX HERE IS FOGGY, 12 DEGREES. RIG IS 100 WATTS TO A DIPOLE. +?",
+    "OK ALL CPY. TNX FER QSO ES 73. +?",
+};
+const char* const OverheardArq[] = {
+    "R TNX, ALL OK HERE. SKED TOMORROW SAME TIME? +?\r\n",
+    "QSL ON THE MAIL. WILL QRT NOW 73 SK\r\n",
+};
+
+template <size_t N>
+const char* Pick(Sim* sim, const char* const (&texts)[N]) {
+  return texts[SimRandom(sim, N)];
+}
+
+bool Amtor(SimMode mode) {
+  return mode == SimAmtorStandby || mode == SimArq || mode == SimArqListen || mode == SimFec ||
+         mode == SimSelfec;
+}
+bool RadioMode(SimMode mode) {
+  return Amtor(mode) || mode == SimBaudot || mode == SimAscii || mode == SimMorse;
+}
+
+// Characters per second, times ten, of the mode at its current speed.
+int PaceTenths(const Sim* sim) {
+  switch (sim->mode) {
+    case SimBaudot:
+      return SimNumber(sim, "RB") * 10 * 10 / 75;  // 7.5 bits a character
+    case SimAscii:
+      return SimNumber(sim, "AB");  // 10 bits a character
+    case SimMorse: {
+      int wpm = sim->direction == 'S' ? SimNumber(sim, "MP") : sim->morse_rx_wpm;
+      return wpm * 10 * 5 / 60;  // five characters a word
+    }
+    default:
+      return 67;  // AMTOR: about 6.7 characters a second
+  }
+}
+
+// Takes the characters due for one chunk from queue.
+std::string TakeChunk(const Sim* sim, std::string* queue, int* budget) {
+  *budget += PaceTenths(sim) * static_cast<int>(ChunkMs) / 10;
+  size_t count = static_cast<size_t>(*budget / 1000);
+  if (count == 0) return "";
+  *budget -= static_cast<int>(count) * 1000;
+  std::string chunk = queue->substr(0, count);
+  queue->erase(0, count);
+  return chunk;
+}
+
+void SetMode(Sim* sim, SimMode mode, char direction, int state);
+void StartTraffic(Sim* sim);
+void StartEcho(Sim* sim);
+void StartReception(Sim* sim, const std::string& text, int kind);
+
+// Runs fn later unless the mode changed meanwhile.
+void InMode(Sim* sim, uint32_t delay_ms, void (*fn)(Sim*)) {
+  uint32_t generation = sim->mode_generation;
+  SimAfter(sim, delay_ms, [generation, fn](Sim* s) {
+    if (s->mode_generation == generation) fn(s);
+  });
+}
+
+// The ARQ partner answers after a changeover.
+void PartnerTalks(Sim* sim) {
+  sim->direction = 'R';
+  sim->amtor_state = 4;
+  StartReception(sim, Pick(sim, AmtorReplies), RxArqPartner);
+}
+
+void ChangeoverToUs(Sim* sim) {
+  sim->direction = 'S';
+  sim->amtor_state = sim->echo_queue.empty() ? 3 : 4;
+  StartEcho(sim);  // text typed while receiving goes out now
+}
+
+void EchoPump(Sim* sim) {
+  if (sim->direction != 'S' || sim->echo_queue.empty()) {
+    sim->echo_running = false;
+    if (sim->mode == SimArq && sim->direction == 'S') sim->amtor_state = 3;  // idle
+    return;
+  }
+  if (sim->mode == SimArq) {
+    // Now and then a block is repeated: the error state for a moment.
+    if (sim->amtor_state != 5 && SimRandom(sim, 10) == 0) {
+      sim->amtor_state = 5;
+      InMode(sim, ChunkMs, EchoPump);
+      return;
+    }
+    sim->amtor_state = 4;
+  }
+  std::string chunk = TakeChunk(sim, &sim->echo_queue, &sim->echo_budget);
+  if (!chunk.empty()) SimPost(sim, 0x2F, chunk);
+  size_t over = chunk.find("+?");
+  if (sim->mode == SimArq && sim->arq_link && over != std::string::npos) {
+    // Changeover: the rest of the text waits for our next turn.
+    sim->echo_running = false;
+    sim->amtor_state = 2;
+    InMode(sim, ChangeoverMs, PartnerTalks);
+    return;
+  }
+  InMode(sim, ChunkMs, EchoPump);
+}
+
+void ReceptionDone(Sim* sim) {
+  int kind = sim->rx_kind;
+  sim->rx_kind = RxNone;
+  sim->op_code.clear();
+  if (kind == RxArqPartner) {
+    // The partner ends with "+?": our turn again.
+    sim->amtor_state = 2;
+    InMode(sim, ChangeoverMs, ChangeoverToUs);
+    return;
+  }
+  if (Amtor(sim->mode)) sim->amtor_state = 0;
+}
+
+void RxPump(Sim* sim) {
+  if (sim->rx_queue.empty()) {
+    sim->rx_running = false;
+    ReceptionDone(sim);
+    return;
+  }
+  if (sim->rx_kind == RxArqPartner || sim->rx_kind == RxOverheard) {
+    // The receiving side asks for a repeat now and then.
+    if (sim->amtor_state == 4 && SimRandom(sim, 12) == 0) {
+      sim->amtor_state = 6;
+      InMode(sim, ChunkMs, RxPump);
+      return;
+    }
+    sim->amtor_state = 4;
+  }
+  std::string chunk = TakeChunk(sim, &sim->rx_queue, &sim->rx_budget);
+  if (!chunk.empty()) SimPost(sim, 0x30, chunk);
+  InMode(sim, ChunkMs, RxPump);
+}
+
+void StartReception(Sim* sim, const std::string& text, int kind) {
+  sim->rx_queue = text;
+  sim->rx_kind = kind;
+  sim->rx_budget = 0;
+  if (!sim->rx_running) {
+    sim->rx_running = true;
+    InMode(sim, ChunkMs, RxPump);
+  }
+}
+
+// Something heard on the air while the operator only listens.
+void RadioTraffic(Sim* sim) {
+  uint32_t delay = 0;
+  if (!SimTrafficDelay(sim, RadioTrafficMs, &delay)) return;
+  InMode(sim, delay / 2 + SimRandom(sim, delay), RadioTraffic);
+  if (sim->direction != 'R' || sim->rx_running) return;
+  switch (sim->mode) {
+    case SimBaudot:
+      StartReception(sim, Pick(sim, BaudotTexts), RxBroadcast);
+      break;
+    case SimAscii:
+      StartReception(sim, Pick(sim, AsciiTexts), RxBroadcast);
+      break;
+    case SimMorse:
+      sim->morse_rx_wpm = 12 + static_cast<int>(SimRandom(sim, 14));
+      StartReception(sim, Pick(sim, MorseTexts), RxBroadcast);
+      break;
+    case SimAmtorStandby:
+      sim->op_code = "FE";
+      sim->amtor_state = 4;
+      StartReception(sim, Pick(sim, AmtorBroadcasts), RxBroadcast);
+      break;
+    case SimArqListen:
+      sim->amtor_state = 1;
+      StartReception(sim, Pick(sim, OverheardArq), RxOverheard);
+      break;
+    default:
+      break;
+  }
+}
+
+void SetMode(Sim* sim, SimMode mode, char direction, int state) {
+  sim->mode = mode;
+  sim->direction = direction;
+  sim->amtor_state = state;
+  sim->op_code.clear();
+  sim->echo_queue.clear();
+  sim->echo_running = false;
+  sim->echo_budget = 0;
+  sim->rx_queue.clear();
+  sim->rx_running = false;
+  sim->rx_kind = RxNone;
+  sim->arq_link = false;
+  ++sim->mode_generation;
+  StartTraffic(sim);
+}
+
+void StartTraffic(Sim* sim) {
+  uint32_t delay = 0;
+  if (RadioMode(sim->mode) && SimTrafficDelay(sim, RadioTrafficMs, &delay)) {
+    InMode(sim, delay / 4, RadioTraffic);
+  }
+}
+
+void StartEcho(Sim* sim) {
+  if (sim->echo_running || sim->direction != 'S' || sim->echo_queue.empty()) return;
+  sim->echo_running = true;
+  InMode(sim, ChunkMs, EchoPump);
+}
+
+void ArqPhasingDone(Sim* sim) {
+  if (!sim->arq_link) {
+    // Nobody answered the call: back to standby.
+    SetMode(sim, SimAmtorStandby, 'R', 0);
+    return;
+  }
+  sim->amtor_state = sim->echo_queue.empty() ? 3 : 4;
+  StartEcho(sim);
+}
+
+bool ValidSelcal(const std::string& selcal) {
+  if (selcal.size() != 4 && selcal.size() != 7) return false;
+  for (char c : selcal) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+// AC and SE carry the SELCAL of the station called.
+int Call(Sim* sim, SimMode mode, const std::string& arg) {
+  std::string selcal = SimUpper(SimTrim(arg));
+  if (selcal.empty()) return 3;
+  if (!ValidSelcal(selcal)) return 1;
+  if (SimValue(sim, "MG").empty() && SimValue(sim, "MY").empty()) return 11;
+  if (mode == SimSelfec) {
+    SetMode(sim, SimSelfec, 'S', 4);
+    return 0;
+  }
+  SetMode(sim, SimArq, 'S', 1);
+  sim->arq_link = selcal == ArqSelcal;
+  InMode(sim, sim->arq_link ? PhasingMs : PhasingGiveUpMs, ArqPhasingDone);
+  return 0;
+}
+
+void SignalFound(Sim* sim) {
+  sim->signal_found = true;
+  SimPost(sim, 0x30, "BAUDOT 45 BAUD, NORMAL SHIFT\r\n");
+}
+
+}  // namespace
+
+void SimRadioReset(Sim* sim) {
+  sim->mode = SimPacket;
+  sim->direction = 'R';
+  sim->amtor_state = 0;
+  sim->op_code.clear();
+  sim->echo_queue.clear();
+  sim->echo_running = false;
+  sim->rx_queue.clear();
+  sim->rx_running = false;
+  sim->rx_kind = RxNone;
+  sim->arq_link = false;
+  sim->signal_found = false;
+  ++sim->mode_generation;
+}
+
+std::string SimOpmode(const Sim* sim) {
+  std::string dir(1, sim->direction);
+  std::string state(1, static_cast<char>('0' + sim->amtor_state));
+  switch (sim->mode) {
+    case SimPacket:
+      return "PA";
+    case SimMorse: {
+      int wpm = sim->morse_rx_wpm % 100;
+      std::string speed = {static_cast<char>('0' + wpm / 10), static_cast<char>('0' + wpm % 10)};
+      return "MO" + dir + speed;
+    }
+    case SimBaudot:
+      return "BA" + dir;
+    case SimAscii:
+      return "AS" + dir;
+    case SimAmtorStandby:
+      return (sim->op_code.empty() ? "AM" : sim->op_code) + state + dir;
+    case SimArq:
+      return "AC" + state + dir;
+    case SimArqListen:
+      return "AL" + state + "R";
+    case SimFec:
+      return "FE" + state + dir;
+    case SimSelfec:
+      return "SE" + state + dir;
+    case SimSignalId:
+      return "SI";
+  }
+  return "PA";
+}
+
+int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,
+                    std::string* answer, bool* handled) {
+  (void)channel;
+  *handled = true;
+  bool no_arg = SimTrim(arg).empty();
+  struct ModeCommand {
+    const char* mnemonic;
+    SimMode mode;
+  };
+  static const ModeCommand Modes[] = {{"PA", SimPacket},    {"AM", SimAmtorStandby},
+                                      {"AL", SimArqListen}, {"BA", SimBaudot},
+                                      {"AS", SimAscii},     {"MO", SimMorse}};
+  for (const ModeCommand& entry : Modes) {
+    if (mnemonic == entry.mnemonic) {
+      if (!no_arg) return 2;
+      SetMode(sim, entry.mode, 'R', 0);
+      return 0;
+    }
+  }
+  if (mnemonic == "OP") {
+    *answer = SimOpmode(sim);
+    return SimAnswered;
+  }
+  if (mnemonic == "FE") {
+    SetMode(sim, SimFec, 'S', 4);
+    return 0;
+  }
+  if (mnemonic == "AC") return Call(sim, SimArq, arg);
+  if (mnemonic == "SE") return Call(sim, SimSelfec, arg);
+  if (mnemonic == "SI") {
+    SetMode(sim, SimSignalId, 'R', 0);
+    InMode(sim, 2000, SignalFound);
+    return 0;
+  }
+  if (mnemonic == "OK") {
+    if (sim->mode != SimSignalId) return 18;
+    if (sim->signal_found) {
+      sim->values[static_cast<size_t>(SimParamFind("RB"))] = "45";
+      SetMode(sim, SimBaudot, 'R', 0);
+    } else {
+      SetMode(sim, SimPacket, 'R', 0);
+    }
+    return 0;
+  }
+  bool radio = RadioMode(sim->mode);
+  if (mnemonic == "XM") {
+    if (sim->mode != SimBaudot && sim->mode != SimAscii && sim->mode != SimMorse &&
+        sim->mode != SimFec && sim->mode != SimSelfec) {
+      return 18;
+    }
+    sim->direction = 'S';
+    if (sim->mode == SimMorse) sim->morse_rx_wpm = SimNumber(sim, "MP");
+    StartEcho(sim);
+    return 0;
+  }
+  if (mnemonic == "RC") {
+    if (!radio) return 18;
+    sim->direction = 'R';
+    sim->echo_queue.clear();
+    if (sim->mode == SimFec || sim->mode == SimSelfec) SetMode(sim, SimAmtorStandby, 'R', 0);
+    return 0;
+  }
+  if (mnemonic == "LO" || mnemonic == "NX") return radio ? 0 : 18;
+  if (mnemonic == "TC") {
+    sim->echo_queue.clear();
+    return 0;
+  }
+  if (mnemonic == "AG") {
+    if (sim->mode != SimArq || !sim->arq_link) return 18;
+    if (sim->direction == 'R') {
+      // We break in: the partner stops and hands over.
+      sim->rx_queue.clear();
+      sim->rx_kind = RxNone;
+      sim->amtor_state = 2;
+      InMode(sim, ChangeoverMs, ChangeoverToUs);
+    }
+    return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+bool SimRadioData(Sim* sim, const std::string& data) {
+  // A full transmit buffer refuses the block; the program sends it again later.
+  if (sim->echo_queue.size() + data.size() > SimTransmitBuffer) return false;
+  sim->echo_queue += data;
+  StartEcho(sim);
+  return true;
+}
