@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* StartupLine1 = "A Host Mode Program For The PK-232\r\n";
-constexpr const char* StartupLine2 = "Packet - AMTOR - RTTY - Morse\r\n";
+constexpr const char* StartupLine2 = "Packet - AMTOR - RTTY - Morse";
 
 TextWindow* BannerWindow = nullptr;
 bool PortIsOpen = false;
@@ -30,9 +30,12 @@ void CopyText(char* to, size_t size, const char* from) {
   std::snprintf(to, size, "%s", from);
 }
 
-// Writes a line that carries its own line end, centred by the length including the line end.
+// Both lines are centred by their length with a line end (two bytes); the first carries its line
+// end, the last goes without, since a line end on the box's last row would scroll the box.
 void PutCentred(TextWindow* w, int row, const char* text) {
-  int col = (w->width - static_cast<int>(std::strlen(text))) / 2;
+  int len = static_cast<int>(std::strlen(text));
+  if (len < 2 || text[len - 1] != '\n') len += 2;
+  int col = (w->width - len) / 2;
   WinGoto(w, row, col < 0 ? 0 : col);
   WinPuts(w, text);
 }
