@@ -155,7 +155,9 @@ void Answer(Sim* sim, int ch, const std::string& line) {
   SimChannel& channel = sim->channels[ch];
   if (channel.station < 0) return;
   const Station& station = Stations[channel.station];
-  std::string upper = SimUpper(SimTrim(line));
+  std::string words = line;
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n')) words.pop_back();
+  std::string upper = SimUpper(SimTrim(words));
   if (upper == "B" || upper == "BYE") {
     StationSays(sim, ch, "73 and thanks for the contact.\r");
     channel.link = SimDisconnecting;

@@ -194,8 +194,10 @@ int SimNumber(const Sim* sim, const char* mnemonic) {
 
 std::string SimClockText(const Sim* sim, uint32_t at_ms) {
   if (!sim->clock_set) return "--:--:--";
+  // Times before the clock was set count back from it.
   int64_t seconds =
-      sim->clock_minutes * 60 + static_cast<int64_t>((at_ms - sim->clock_set_ms) / 1000);
+      sim->clock_minutes * 60 + static_cast<int32_t>(at_ms - sim->clock_set_ms) / 1000;
+  seconds = std::max<int64_t>(seconds, 0);
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
                 static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));

@@ -1,0 +1,143 @@
+// The controller's own command line: waiting for the autobaud character, the sign-on, echo and
+// line editing, the settings the program sends before host mode, RESTART, HOST ON and BREAK.
+
+#include <string>
+
+#include "tests/sim/sim_fixture.h"
+
+namespace {
+
+TEST(SimPowerOn, WaitsForTheAutobaudStarThenSignsOnWithP) {
+  SimFixture f(SimPowerOn);
+  f.Send("AW 8\r\x11\x18\x03HOST ON\r");
+  f.Advance(500);
+  EXPECT_EQ(f.Take(), "");
+  EXPECT_EQ(SimCurrentState(f.sim), SimAwaitingAutobaud);
+
+  f.Send("*");
+  std::string sign_on = f.Take();
+  ASSERT_FALSE(sign_on.empty());
+  EXPECT_EQ(sign_on[0], 'P');
+  EXPECT_GE(sign_on.find("\r\n", 0), 1u);
+  EXPECT_EQ(sign_on.substr(sign_on.size() - 4), "cmd:");
+  EXPECT_EQ(SimCurrentState(f.sim), SimInCommandMode);
+
+  // From now on a "*" is echoed, which is how a controller in command mode is recognised.
+  f.Send("*");
+  EXPECT_EQ(f.Take(), "*");
+}
+
+TEST(SimCommandMode, EchoesEveryByteAndPromptsAfterEachLine) {
+  SimFixture f(SimCommandMode);
+  f.Send("AW");
+  EXPECT_EQ(f.Take(), "AW");
+  f.Send(" 8\r");
+  EXPECT_EQ(f.Take(), " 8\r\nAWLEN was 7\r\ncmd:");
+  f.Send("\r");
+  EXPECT_EQ(f.Take(), "\r\ncmd:");
+}
+
+TEST(SimCommandMode, SettingsByNameOrLeadingPart) {
+  struct Case {
+    const char* line;
+    const char* reply;  // between the echoed line end and the prompt
+  };
+  const Case cases[] = {
+      {"AW 8", "AWLEN was 7\r\n"},
+      {"AWLEN 7", "AWLEN was 8\r\n"},
+      {"PAR 0", "PARITY was 3\r\n"},
+      {"parity 2", "PARITY was 0\r\n"},
+      {"AW 9", "?range\r\n"},
+      {"PAR X", "?bad\r\n"},
+      {"MYCALL W1XYZ-3", "MYCALL was PK232\r\n"},
+      {"MYCALL", "MYCALL   W1XYZ-3\r\n"},
+      {"MYCALL NOT/ACALL", "?bad\r\n"},
+      {"FROBNICATE", "?bad\r\n"},
+      {"MONITOR 2", "MONITOR was 4\r\n"},
+  };
+  SimFixture f(SimCommandMode);
+  for (const Case& c : cases) {
+    f.Take();
+    f.Send(std::string(c.line) + "\r");
+    EXPECT_EQ(f.Take(), std::string(c.line) + "\r\n" + c.reply + "cmd:") << c.line;
+  }
+  // A setting made on the command line is what host mode reports.
+  f.Send("HOST ON\r");
+  EXPECT_EQ(f.Command("MN"), "MN2");
+  EXPECT_EQ(f.Command("AW"), "AW7");
+  EXPECT_EQ(f.Command("PR"), "PR2");
+  EXPECT_EQ(f.Command("MY"), "MYW1XYZ-3");
+}
+
+TEST(SimCommandMode, BackspaceEditsTheLineAndCancelClearsIt) {
+  SimFixture f(SimCommandMode);
+  f.Send("AW 7\b8\r");
+  EXPECT_EQ(f.Take(), "AW 7\b \b8\r\nAWLEN was 7\r\ncmd:");
+  // XON CAN ^C before HOST ON wipe what was typed before; they are not echoed.
+  f.Send("PAR 1");
+  f.Take();
+  f.Send("\x11\x18\x03");
+  EXPECT_EQ(f.Take(), "");
+  f.Send("AW\r");
+  EXPECT_EQ(f.Take(), "AW\r\nAWLEN    8\r\ncmd:");
+  EXPECT_EQ(SimParamValue(f.sim, "PR"), "3");
+}
+
+TEST(SimCommandMode, RestartSignsOnAgainWithTheSettingsKept) {
+  SimFixture f(SimCommandMode);
+  f.Send("AW 8\r");
+  f.Take();
+  f.Send("RESTART\r");
+  std::string text = f.Take();
+  ASSERT_EQ(text.substr(0, 9), "RESTART\r\n");
+  EXPECT_EQ(text[9], 'P');
+  EXPECT_EQ(text.substr(text.size() - 4), "cmd:");
+  EXPECT_EQ(text.find("cmd:"), text.size() - 4) << "exactly one prompt";
+  EXPECT_EQ(SimParamValue(f.sim, "AW"), "8");
+}
+
+TEST(SimCommandMode, HostOnAfterAHalfTypedLineEntersHostMode) {
+  SimFixture f(SimCommandMode);
+  f.Send("MYC");
+  f.Send("\x11\x18\x03HOST ON\r");
+  EXPECT_EQ(f.Take(), "MYCHOST ON\r\n");
+  EXPECT_EQ(SimCurrentState(f.sim), SimInHostMode);
+  // The program's check: a CR after HOST ON gets no echo any more; raw text is ignored.
+  f.Send("\rAW 8\r*");
+  f.Advance(100);
+  EXPECT_EQ(f.Take(), "");
+  EXPECT_EQ(f.Command("HP"), "HPY");
+}
+
+TEST(SimBreak, FreshPromptInCommandModeAndOutOfHostMode) {
+  SimFixture power_on(SimPowerOn);
+  SimBreak(power_on.sim);
+  EXPECT_EQ(power_on.Take(), "");
+
+  SimFixture command(SimCommandMode);
+  command.Send("AW 8");
+  command.Take();
+  SimBreak(command.sim);
+  EXPECT_EQ(command.Take(), "\r\ncmd:");
+  command.Send("\r");  // the half-typed line is gone
+  EXPECT_EQ(command.Take(), "\r\ncmd:");
+  EXPECT_EQ(SimParamValue(command.sim, "AW"), "7");
+
+  SimFixture host(SimHostMode);
+  SimBreak(host.sim);
+  EXPECT_EQ(host.Take(), "\r\ncmd:");
+  EXPECT_EQ(SimCurrentState(host.sim), SimInCommandMode);
+  host.Send("*");
+  EXPECT_EQ(host.Take(), "*");
+}
+
+TEST(SimCommandMode, AnOverlongLineIsEchoedButCutAndStillAnswered) {
+  SimFixture f(SimCommandMode);
+  std::string line = "MYCALL " + std::string(5000, 'A');
+  f.Send(line + "\r");
+  std::string text = f.Take();
+  EXPECT_EQ(text.substr(0, line.size()), line);
+  EXPECT_EQ(text.substr(line.size()), "\r\n?bad\r\ncmd:");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The radio modes: what OP reports in each, transmit and receive, the paced echo of what the
+// program sends, an AMTOR ARQ contact with its changeovers, text received from the air, and the
+// signal identification.
+
+#include <string>
+#include <vector>
+
+#include "tests/sim/sim_fixture.h"
+
+namespace {
+
+std::string Op(SimFixture& f) {
+  return f.Command("OP").substr(2);
+}
+
+TEST(SimRadio, OpmodeInEveryMode) {
+  struct Case {
+    const char* command;
+    const char* opmode;
+  };
+  const Case cases[] = {
+      {"PA", "PA"},   {"BA", "BAR"},  {"AS", "ASR"},  {"MO", "MOR18"},
+      {"AM", "AM0R"}, {"AL", "AL0R"}, {"FE", "FE4S"},
+  };
+  for (const Case& c : cases) {
+    SimFixture f(SimHostMode);
+    EXPECT_EQ(f.Command(c.command), Status(c.command, 0));
+    EXPECT_EQ(Op(f), c.opmode) << c.command;
+  }
+}
+
+TEST(SimRadio, TransmitAndReceiveWhereTheModeHasThem) {
+  SimFixture f(SimHostMode);
+  EXPECT_EQ(f.Command("XM"), Status("XM", 18)) << "not in packet";
+  EXPECT_EQ(f.Command("RC"), Status("RC", 18));
+  EXPECT_EQ(f.Command("LO"), Status("LO", 18));
+  for (const char* mode : {"BA", "AS", "MO"}) {
+    EXPECT_EQ(f.Command(mode), Status(mode, 0));
+    EXPECT_EQ(f.Command("XM"), Status("XM", 0));
+    EXPECT_EQ(Op(f).substr(2, 1), "S") << mode;
+    EXPECT_EQ(f.Command("RC"), Status("RC", 0));
+    EXPECT_EQ(Op(f).substr(2, 1), "R") << mode;
+    EXPECT_EQ(f.Command("LO"), Status("LO", 0));
+    EXPECT_EQ(f.Command("NX"), Status("NX", 0));
+  }
+  EXPECT_EQ(f.Command("MP25"), Status("MP", 0));
+  EXPECT_EQ(f.Command("XM"), Status("XM", 0));
+  EXPECT_EQ(Op(f), "MOS25") << "sending at MSPEED";
+  EXPECT_EQ(f.Command("BAX"), Status("BA", 2)) << "a mode command takes no argument";
+}
+
+TEST(SimRadio, TransmittedTextIsEchoedAtTheLinePace) {
+  SimFixture f(SimHostMode);
+  f.Command("BA");  // 45 baud: six characters a second
+  const std::string text = "RYRY CQ CQ DE SIM\r\n";
+  f.Send(Block(0x20, text));
+  EXPECT_EQ(f.Poll().data, Status("XX", 0));
+  f.Advance(3000);
+  EXPECT_EQ(f.PolledText(0x2F), "") << "held while receiving";
+
+  EXPECT_EQ(f.Command("XM"), Status("XM", 0));
+  f.Advance(1000);
+  std::string early = f.PolledText(0x2F);
+  EXPECT_GE(early.size(), 4u);
+  EXPECT_LE(early.size(), 8u);
+  f.Advance(4000);
+  EXPECT_EQ(early + f.PolledText(0x2F), text);
+
+  // TCLEAR throws away what was not sent yet.
+  f.Send(Block(0x20, "THIS IS NEVER SENT"));
+  f.PollAll();
+  EXPECT_EQ(f.Command("TC"), Status("TC", 0));
+  f.Advance(3000);
+  EXPECT_EQ(f.PolledText(0x2F), "");
+}
+
+TEST(SimRadio, AFullTransmitBufferRefusesData) {
+  SimFixture f(SimHostMode);
+  f.Command("AS");
+  const std::string block(1000, 'x');
+  for (int i = 0; i < 4; ++i) {
+    f.Send(Block(0x20, block));
+    EXPECT_EQ(f.Poll().data, Status("XX", 0)) << i;
+  }
+  f.Send(Block(0x20, block));
+  WireFrame refused = f.Poll();
+  EXPECT_EQ(refused.data.substr(0, 2), "XX");
+  EXPECT_NE(refused.data[2], '\0');
+}
+
+TEST(SimRadio, ArqContactPhasesTrafficAndChangesOver) {
+  SimFixture f(SimHostMode);
+  EXPECT_EQ(f.Command("AM"), Status("AM", 0));
+  EXPECT_EQ(f.Reply(0x40, "AC"), Status("AC", 3));
+  EXPECT_EQ(f.Reply(0x40, "ACAB1D"), Status("AC", 1));
+  EXPECT_EQ(f.Reply(0x40, "ACKSIM"), Status("AC", 0));
+  EXPECT_EQ(Op(f), "AC1S") << "phasing";
+  f.Advance(3100);
+  EXPECT_EQ(Op(f), "AC3S") << "linked, nothing to send: idle";
+
+  f.Send(Block(0x20, "GM ERIK +?"));
+  f.PollAll();
+  std::string states, echoed, received;
+  for (int i = 0; i < 300; ++i) {
+    f.Advance(100);
+    std::string op = Op(f);
+    std::string mark = op.substr(2, 2);
+    if (states.size() < 2 || states.substr(states.size() - 2) != mark) states += mark;
+    for (const WireFrame& frame : f.PollAll()) {
+      if (frame.control == 0x2F) echoed += frame.data;
+      if (frame.control == 0x30) received += frame.data;
+    }
+  }
+  EXPECT_EQ(echoed, "GM ERIK +?");
+  EXPECT_NE(received.find("+?"), std::string::npos) << "the partner hands back";
+  // Traffic sending, the changeover, the partner's traffic while we receive, and back to us.
+  size_t sending = states.find("4S");
+  size_t over = states.find("2", sending);
+  size_t receiving = states.find("4R", over);
+  size_t back = states.find("S", receiving);
+  EXPECT_NE(sending, std::string::npos) << states;
+  EXPECT_NE(over, std::string::npos) << states;
+  EXPECT_NE(receiving, std::string::npos) << states;
+  EXPECT_NE(back, std::string::npos) << states;
+}
+
+TEST(SimRadio, AnUnansweredArqCallFallsBackToStandby) {
+  SimFixture f(SimHostMode);
+  f.Command("AM");
+  EXPECT_EQ(f.Reply(0x40, "ACABCD"), Status("AC", 0));
+  f.Advance(5000);
+  EXPECT_EQ(Op(f), "AC1S");
+  f.Advance(8000);
+  EXPECT_EQ(Op(f), "AM0R");
+  EXPECT_EQ(f.Command("AG"), Status("AG", 18));
+}
+
+TEST(SimRadio, ReceivedTextFromTheAir) {
+  struct Case {
+    const char* mode;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"BA", "KD9SIM"}, {"AS", "WB4SIM"}, {"MO", "SIM"}, {"AM", "SIM"}, {"AL", "SK"},
+  };
+  for (const Case& c : cases) {
+    SimFixture f(SimHostMode, 10);
+    f.Command(c.mode);
+    std::string text;
+    bool op_moved = false;
+    std::string first_op = Op(f);
+    for (int i = 0; i < 60; ++i) {
+      f.Advance(1000);
+      if (Op(f) != first_op) op_moved = true;
+      text += f.PolledText(0x30);
+    }
+    EXPECT_NE(text.find(c.contains), std::string::npos) << c.mode << ": " << text;
+    if (std::string(c.mode) == "AM" || std::string(c.mode) == "AL" || std::string(c.mode) == "MO") {
+      EXPECT_TRUE(op_moved) << c.mode << " reports the reception in OP";
+    }
+  }
+  SimFixture quiet(SimHostMode, 0);
+  quiet.Command("BA");
+  quiet.Advance(120000);
+  EXPECT_EQ(quiet.PolledText(0x30), "");
+}
+
+TEST(SimRadio, MorseReportsTheReceivedSpeedInTwoDigits) {
+  SimFixture f(SimHostMode, 10);
+  f.Command("MO");
+  for (int i = 0; i < 60; ++i) {
+    f.Advance(1000);
+    std::string op = Op(f);
+    ASSERT_EQ(op.size(), 5u) << op;
+    int wpm = (op[3] - '0') * 10 + (op[4] - '0');
+    EXPECT_GE(wpm, 5);
+    EXPECT_LE(wpm, 99);
+    f.PollAll();
+  }
+}
+
+TEST(SimRadio, SignalIdentificationFindsBaudot) {
+  SimFixture f(SimHostMode);
+  EXPECT_EQ(f.Command("OK"), Status("OK", 18)) << "not identifying";
+  EXPECT_EQ(f.Command("SI"), Status("SI", 0));
+  f.Advance(2500);
+  EXPECT_NE(f.PolledText(0x30).find("BAUDOT 45"), std::string::npos);
+  EXPECT_EQ(f.Command("OK"), Status("OK", 0));
+  EXPECT_EQ(Op(f), "BAR");
+  EXPECT_EQ(f.Command("RB"), "RB45");
+}
+
+}  // namespace
