@@ -54,8 +54,19 @@ void ScreenInvalidate() {
   ShownValid = false;
 }
 
+static bool RoomEnough(int* rows, int* cols) {
+  TermSize(rows, cols);
+  return *rows >= Page.rows && *cols >= VideoColumns;
+}
+
 void ScreenRender() {
+  int rows = 0;
+  int cols = 0;
   if (!TermActive()) return;
+  if (!RoomEnough(&rows, &cols)) {  // the message stays up; the page comes back when it fits
+    ShownValid = false;
+    return;
+  }
   RenderCompose(Page, InputMouse(), &Next);
   Next.cursor_row = std::clamp(Next.cursor_row, 0, Next.rows - 1);
   Next.cursor_col = std::clamp(Next.cursor_col, 0, VideoColumns - 1);
@@ -71,11 +82,6 @@ void ScreenRender() {
 
 void ScreenRenderIfDue() {
   if (PcMillis() - LastPaintMs >= RenderIntervalMs) ScreenRender();
-}
-
-static bool RoomEnough(int* rows, int* cols) {
-  TermSize(rows, cols);
-  return *rows >= Page.rows && *cols >= VideoColumns;
 }
 
 void ScreenEnsureRoom() {
