@@ -1,1 +1,63 @@
-int main() { return 0; }
+// vorlane: a host-mode terminal for the PK-232 multimode data controller.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "app/version.h"
+#include "link/trace.h"
+#include "pc/system.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: vorlane [-H] [-M | -N] [--device PATH] [--sim] [--trace FILE]\n"
+    "\n"
+    "  -H             43-line screen when the terminal has at least 43 rows\n"
+    "  -M, -N         Save/Restore Mail on or off for this run\n"
+    "  --device PATH  serial device of the PK-232 for this run, whatever COM port the\n"
+    "                 settings hold (also the environment variable VORLANE_DEVICE)\n"
+    "  --sim          run against the built-in simulated PK-232 instead of a serial port\n"
+    "  --trace FILE   append a line to FILE for every frame and every run of raw text\n"
+    "                 that crosses the serial line\n"
+    "  --help         this text\n"
+    "  --version      the program's version\n"
+    "\n"
+    "Exit codes: 0 normal end, 3 the controller stopped answering or the device could not\n"
+    "be opened, 255 out of memory for a window, 128+N ended by signal N.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl = ParseCommandLine(argc, argv, std::getenv("VORLANE_DEVICE"));
+  if (cl.error[0] != '\0') {
+    std::fprintf(stderr, "vorlane: %s\n%s", cl.error, Usage);
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("vorlane %s\n", VORLANE_VERSION);
+    return 0;
+  }
+  if (cl.trace[0] != '\0' && TraceOpen(cl.trace) != 0) {
+    std::fprintf(stderr, "vorlane: cannot open trace file %s\n", cl.trace);
+    return 2;
+  }
+  if (cl.sim) {
+    if (SimStartOnPty(SimPowerOn, 0, cl.device, sizeof cl.device) != 0) {
+      std::fprintf(stderr, "vorlane: cannot start the simulated PK-232\n");
+      return 3;
+    }
+    // The controller's thread ends before the program does, whichever way out it takes.
+    std::atexit(SimStopPty);
+  }
+  if (PcScreenStart() != 0) {
+    std::fprintf(stderr, "vorlane: standard input and output must be a terminal\n");
+    return 2;
+  }
+  RunProgram(cl);
+}
