@@ -26,6 +26,8 @@ void SimEnterHostMode(Sim* sim) {
 
 void SimLeaveHostMode(Sim* sim) {
   sim->state = SimInCommandMode;
+  sim->mail_open = false;
+  sim->mail_sending = false;
   sim->pending.clear();
   SimHostReset(sim);
 }
@@ -82,6 +84,8 @@ static void Restart(Sim* sim) {
   sim->events.clear();
   SimPacketReset(sim);
   SimRadioReset(sim);
+  sim->mail_open = false;
+  sim->mail_sending = false;
   SimEnterHostMode(sim);
   SimPacketStart(sim);
 }
@@ -107,7 +111,9 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
   if (mnemonic == "DA") return DateCommand(sim, arg, answer);
 
   bool handled = false;
-  int code = SimPacketCommand(sim, channel, mnemonic, arg, answer, &handled);
+  int code = SimMailCommand(sim, mnemonic, arg, answer, &handled);
+  if (handled) return code;
+  code = SimPacketCommand(sim, channel, mnemonic, arg, answer, &handled);
   if (handled) return code;
   code = SimRadioCommand(sim, channel, mnemonic, arg, answer, &handled);
   if (handled) return code;
@@ -184,8 +190,9 @@ static void Data(Sim* sim, int channel, const std::string& data) {
     return;
   }
   if (sim->mode == SimPacket) {
-    SimPost(sim, 0x5F, std::string("XX") + '\0');
-    SimPacketData(sim, channel, data);
+    int mail = SimMailData(sim, channel, data);
+    SimPost(sim, 0x5F, std::string("XX") + static_cast<char>(mail > 0 ? mail : 0));
+    if (mail < 0) SimPacketData(sim, channel, data);
     return;
   }
   bool taken = SimRadioData(sim, data);

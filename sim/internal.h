@@ -80,6 +80,11 @@ struct SimForced {
   uint8_t code;
 };
 
+struct SimMail {
+  int number;
+  std::string from, to, title, body;
+};
+
 struct Sim {
   SimOptions options;
   uint32_t now_ms = 0;
@@ -138,6 +143,15 @@ struct Sim {
   uint32_t mode_generation = 0;  // bumped at every change of mode, so old events lapse
   bool arq_link = false;         // an ARQ contact is up
   bool signal_found = false;
+
+  // PakMail.
+  bool mail_open = false;
+  bool mail_sending = false;  // S1 given: the program's data is a message until a Ctrl-Z
+  int mail_channel = 0;
+  std::string mail_to;
+  std::string mail_text;
+  std::vector<SimMail> messages;
+  int next_message = 1;
 };
 
 // sim.cpp
@@ -178,6 +192,14 @@ int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const s
 void SimPacketData(Sim* sim, int channel, const std::string& data);
 void SimPacketStart(Sim* sim);
 void SimPacketReset(Sim* sim);
+
+// mailbox.cpp
+int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg,
+                   std::string* answer, bool* handled);
+// Data while a message is being written: the status of its acknowledgement, or -1 when no
+// message is being written.
+int SimMailData(Sim* sim, int channel, const std::string& data);
+void SimMailStart(Sim* sim);
 
 // radio.cpp
 int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,

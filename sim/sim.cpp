@@ -40,6 +40,7 @@ Sim* SimCreate(SimOptions options) {
   for (size_t i = 0; i < SimParamCount; ++i) sim->values.emplace_back(SimParams[i].initial);
   SimPacketReset(sim);
   SimRadioReset(sim);
+  SimMailStart(sim);
   switch (sim->options.start) {
     case SimPowerOn:
       sim->state = SimAwaitingAutobaud;
