@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""End-to-end cases: build/vorlane in tmux, against pk232sim or the built-in simulated controller.
+
+Each case runs in a tmux server of its own (a private socket), types at the program as a user
+would and reads the screen back with capture-pane. Exit codes are collected through a small shell
+wrapper that writes them to a file.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class Tmux:
+    def __init__(self, work, width=80, height=25):
+        self.sock = "vorlane-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
+        self.work = work
+        self.width, self.height = width, height
+
+    def run(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.sock, "-f", "/dev/null"] + list(args),
+                              check=check, capture_output=True, text=True)
+
+    def start(self, command):
+        exit_file = os.path.join(self.work, "exit")
+        wrapped = "%s; echo $? > %s; sleep 600" % (command, exit_file)
+        env_prefix = "cd %s && TERM=xterm-256color " % self.work
+        self.run("new-session", "-d", "-s", "e2e", "-x", str(self.width), "-y", str(self.height),
+                 "sh", "-c", env_prefix + "sh -c '" + wrapped.replace("'", "'\\''") + "'")
+        self.exit_file = exit_file
+
+    def screen(self):
+        return self.run("capture-pane", "-p", "-t", "e2e").stdout
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "e2e", *keys)
+
+    def resize(self, width, height):
+        self.run("resize-window", "-t", "e2e", "-x", str(width), "-y", str(height))
+
+    def wait_for(self, pattern, timeout=20.0):
+        deadline = time.time() + timeout
+        text = ""
+        while time.time() < deadline:
+            text = self.screen()
+            if re.search(pattern, text):
+                return text
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for %r; the screen shows:\n%s" % (pattern, text))
+
+    def wait_exit(self, timeout=30.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(self.exit_file):
+                with open(self.exit_file) as f:
+                    value = f.read().strip()
+                if value:
+                    return int(value)
+            time.sleep(0.1)
+        raise AssertionError("the program did not end; the screen shows:\n%s" % self.screen())
+
+    def close(self):
+        self.run("kill-server", check=False)
+
+
+class Sim:
+    """pk232sim on a pseudo-terminal of its own."""
+
+    def __init__(self, build, state):
+        self.proc = subprocess.Popen([os.path.join(build, "pk232sim"), "--state", state],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.path = self.proc.stdout.readline().strip()
+        if not self.path.startswith("/dev/"):
+            raise AssertionError("pk232sim printed no device path: %r" % self.path)
+
+    def close(self):
+        try:
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def trace_lines(path):
+    with open(path, encoding="latin-1") as f:
+        return [line.rstrip("\n") for line in f]
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def case_startup_exit(build, work):
+    """The newcomer's path: banner, start-up box, link, main menu, Exit Program, terminal back."""
+    t = Tmux(work)
+    try:
+        vorlane = os.path.join(build, "vorlane")
+        t.start("printf 'before-1\\nbefore-2\\n'; sleep 1; %s --sim --trace t.log" % vorlane)
+        time.sleep(0.5)
+        before = t.screen()
+        t.wait_for(r"A Host Mode Program For The PK-232")
+        screen = t.wait_for(r"Hit Any Key to Continue")
+        expect("\u2588" in screen, "the banner's block letters are missing:\n" + screen)
+        t.keys("x")
+        screen = t.wait_for(r"Communications Menu", timeout=60)
+        expect("Exit Program" in screen and "PACKET Screen" in screen, screen)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        code = t.wait_exit()
+        expect(code == 0, "exit code %d, not 0" % code)
+        after = t.screen()
+        expect(after == before, "the terminal did not come back as it was:\n--- before\n%s\n"
+               "--- after\n%s" % (before, after))
+        lines = trace_lines(os.path.join(work, "t.log"))
+        text = "\n".join(lines)
+        for needle in ["AW 8", "PAR 0", "RESTART", "HOST ON", "HPY", "DA", "XWN", "AIY", "AA0",
+                       "ST$00", "XN$00", "XF$00", "SO$00", "HON"]:
+            expect(needle in text, "the trace lacks %r:\n%s" % (needle, text[-3000:]))
+        order = [text.find(n) for n in ["XWN", "AIY", "AA0", "ST$00", "XN$00", "XF$00", "SO$00"]]
+        expect(order == sorted(order), "the set-up frames are out of order")
+    finally:
+        t.close()
+
+
+def case_host_mode_start(build, work):
+    """A controller already in host mode gets nine "*", one CR, then HP Y and no HOST ON."""
+    sim = Sim(build, "host")
+    t = Tmux(work)
+    try:
+        t.start("%s --device %s --trace t.log" % (os.path.join(build, "vorlane"), sim.path))
+        t.wait_for(r"Hit Any Key to Continue")
+        t.keys("x")
+        t.wait_for(r"Communications Menu", timeout=60)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        expect(t.wait_exit() == 0, "exit code not 0")
+        text = "\n".join(trace_lines(os.path.join(work, "t.log")))
+        head = text[:text.find("HPY")]
+        expect(head.count("*") == 9, "expected nine '*' before HP Y, saw %d:\n%s"
+               % (head.count("*"), head))
+        expect("HOST ON" not in text, "HOST ON was sent to a controller in host mode")
+    finally:
+        t.close()
+        sim.close()
+
+
+def case_silent_controller(build, work):
+    """A silent controller: 12 HP Y transmissions, then the link error and exit code 3."""
+    sim = Sim(build, "silent")
+    t = Tmux(work)
+    try:
+        t.start("%s --device %s --trace t.log" % (os.path.join(build, "vorlane"), sim.path))
+        t.wait_for(r"Hit Any Key to Continue")
+        t.keys("x")
+        code = t.wait_exit(timeout=40)
+        expect(code == 3, "exit code %d, not 3" % code)
+        screen = t.screen()
+        expect("LINK ERROR...Program Abort" in screen, screen)
+        sent = [l for l in trace_lines(os.path.join(work, "t.log")) if "HPY" in l]
+        expect(len(sent) == 12, "expected 12 HP Y transmissions, saw %d" % len(sent))
+        expect(" frame " in sent[0] and all(" retry " in l for l in sent[1:]),
+               "the first transmission goes plain, the other eleven behind two SOH:\n%s"
+               % "\n".join(sent))
+        times = [int(l.split()[0]) for l in sent]
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        expect(all(700 <= g <= 1000 for g in gaps), "retransmissions not ~750 ms apart: %s" % gaps)
+    finally:
+        t.close()
+        sim.close()
+
+
+def case_bad_device(build, work):
+    """A device that cannot be opened ends at once with its name and the reason, exit code 3."""
+    t = Tmux(work)
+    try:
+        t.start("%s --device /dev/vorlane-no-such-device" % os.path.join(build, "vorlane"))
+        t.wait_for(r"Hit Any Key to Continue")
+        t.keys("x")
+        code = t.wait_exit(timeout=20)
+        expect(code == 3, "exit code %d, not 3" % code)
+        screen = t.screen()
+        expect("/dev/vorlane-no-such-device" in screen and "No such file" in screen, screen)
+        locks = [f for d in ("/var/lock", "/run/lock") if os.path.isdir(d)
+                 for f in os.listdir(d) if "vorlane-no-such-device" in f]
+        expect(not locks, "a lock file was left behind: %s" % locks)
+    finally:
+        t.close()
+
+
+def case_small_terminal(build, work):
+    """A terminal smaller than 80x25 gets a clear message; the program goes on once it grows."""
+    t = Tmux(work, 60, 20)
+    try:
+        t.start("%s --sim" % os.path.join(build, "vorlane"))
+        t.wait_for(r"80x25")
+        t.resize(80, 25)
+        t.wait_for(r"Hit Any Key to Continue")
+        t.keys("x")
+        t.wait_for(r"Communications Menu", timeout=60)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        expect(t.wait_exit() == 0, "exit code not 0")
+    finally:
+        t.close()
+
+
+def run_to_menu_and_exit(t, menu_row):
+    t.wait_for(r"Hit Any Key to Continue")
+    t.keys("x")
+    screen = t.wait_for(r"Communications Menu", timeout=60)
+    row = screen.split("\n")[menu_row]
+    expect("Communications Menu" in row, "the menu title is not on row %d:\n%s" % (menu_row, screen))
+    t.keys("NPage")
+    time.sleep(0.3)
+    t.keys("Enter")
+    expect(t.wait_exit() == 0, "exit code not 0")
+    return screen
+
+
+def case_tall_screen(build, work):
+    """-H on a terminal of 43 rows: the 43-line screen, the menu lower down."""
+    t = Tmux(work, 80, 43)
+    try:
+        t.start("%s --sim -H" % os.path.join(build, "vorlane"))
+        run_to_menu_and_exit(t, (43 - 10) // 2 - 1)
+    finally:
+        t.close()
+
+
+def case_large_terminal(build, work):
+    """A terminal larger than the page shows the page at the top left."""
+    t = Tmux(work, 120, 50)
+    try:
+        t.start("%s --sim -H" % os.path.join(build, "vorlane"))
+        screen = run_to_menu_and_exit(t, (43 - 10) // 2 - 1)
+        lines = screen.split("\n")
+        expect(lines[0].startswith("    \u2588\u2588"), "the banner is not at the top left")
+        expect(all(len(l.rstrip()) <= 80 for l in lines), "something was drawn right of column 80")
+    finally:
+        t.close()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="vorlane-e2e-") as work:
+        try:
+            CASES[args.case](os.path.abspath(args.build), work)
+        except AssertionError as failure:
+            print("FAIL %s: %s" % (args.case, failure))
+            return 1
+    print("ok %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
