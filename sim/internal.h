@@ -20,6 +20,7 @@ constexpr int SimChannels = 10;
 constexpr size_t SimMaxBlock = 1024;
 // Frames waiting for polls; past this the newest monitored traffic is dropped.
 constexpr size_t SimMaxPending = 2000;
+constexpr size_t SimMaxPendingAll = 20000;
 // Characters of radio text waiting to be transmitted, at most.
 constexpr size_t SimTransmitBuffer = 4096;
 // Status of a data block the controller has no room for.

@@ -154,6 +154,8 @@ void SimPost(Sim* sim, uint8_t control, const std::string& data) {
   }
   // Monitored traffic is what a full buffer gives up; everything else is kept.
   if (sim->pending.size() >= SimMaxPending && control == 0x3F) return;
+  // Past that the controller's memory is full: it stops taking in anything new.
+  if (sim->pending.size() >= SimMaxPendingAll) return;
   sim->pending.push_back(std::move(frame));
 }
 
