@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/serial_marks.h"
 
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
@@ -62,45 +63,6 @@ static bool BaudToCode(int baud, speed_t* code) {
     }
   }
   return false;
-}
-
-// The kernel's marking of received bytes with PARMRK: 0xFF 0xFF is a real 0xFF, 0xFF 0x00 x is x
-// damaged (parity or framing; a break arrives as x = 0). The state carries over between reads.
-struct MarkDecoder {
-  int state = 0;  // 0 plain, 1 after 0xFF, 2 after 0xFF 0x00
-};
-
-static void DecodeMarked(MarkDecoder& decoder, const uint8_t* bytes, size_t count,
-                         void (*rx_byte)(uint8_t, bool)) {
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t byte = bytes[i];
-    switch (decoder.state) {
-      case 0:
-        if (byte == 0xFF) {
-          decoder.state = 1;
-        } else {
-          rx_byte(byte, false);
-        }
-        break;
-      case 1:
-        if (byte == 0xFF) {
-          rx_byte(0xFF, false);
-          decoder.state = 0;
-        } else if (byte == 0x00) {
-          decoder.state = 2;
-        } else {
-          // Not a marking the kernel makes; keep both bytes rather than lose one.
-          rx_byte(0xFF, false);
-          rx_byte(byte, false);
-          decoder.state = 0;
-        }
-        break;
-      default:
-        rx_byte(byte, true);
-        decoder.state = 0;
-        break;
-    }
-  }
 }
 
 // The UUCP name of a device: the path after /dev/ with '/' as '_' (/dev/pts/3 gives pts_3).
