@@ -13,11 +13,15 @@
 
 static constexpr uint32_t DefaultIdleLimitMs = 10 * 60 * 1000;
 static constexpr std::time_t DefaultCalendar = 1704067200;  // 2024-01-01 00:00:00 UTC
+// Polls in a row without a wait, a clock step or anything taken from the script: far more than
+// any pass of a real loop makes, so only a loop that never waits gets there.
+static constexpr uint64_t SpinLimitPolls = 5000000;
 
 static uint64_t NowMs = 0;
 static bool Woken = false;
 static uint32_t IdleLimitMs = DefaultIdleLimitMs;
 static uint64_t StuckMs = 0;
+static uint64_t PollsWithoutWait = 0;
 static std::time_t CalendarBase = DefaultCalendar;
 static uint64_t CalendarBaseMs = 0;
 
@@ -27,6 +31,18 @@ uint64_t ScriptNow() {
 
 void ScriptNoteProgress() {
   StuckMs = 0;
+  PollsWithoutWait = 0;
+}
+
+void ScriptNotePoll() {
+  if (++PollsWithoutWait < SpinLimitPolls) return;
+  PollsWithoutWait = 0;
+  std::string message = "headless: the program polled the keyboard or mouse " +
+                        std::to_string(SpinLimitPolls) +
+                        " times without waiting and without taking anything: a loop spins"
+                        " instead of calling PcIdle";
+  std::fprintf(stderr, "%s\n", message.c_str());
+  throw HeadlessStuck(message);
 }
 
 void ClockReset() {
@@ -34,6 +50,7 @@ void ClockReset() {
   Woken = false;
   IdleLimitMs = DefaultIdleLimitMs;
   StuckMs = 0;
+  PollsWithoutWait = 0;
   CalendarBase = DefaultCalendar;
   CalendarBaseMs = 0;
 }
@@ -42,6 +59,7 @@ void ClockReset() {
 // something arrived for the program (the script moved on).
 static bool Step() {
   NowMs++;
+  PollsWithoutWait = 0;
   HeadlessSerialTick(static_cast<uint32_t>(NowMs));
   return ScriptSettle(false);
 }

@@ -54,7 +54,8 @@ void HeadlessSetMillis(uint32_t ms);
 void HeadlessSetTime(std::time_t now);  // calendar time seen by PcTimeNow
 // A program that idles this long (10 minutes of simulated time unless set) with nothing left in the
 // script, or with a key or click at its head that it does not take, is stuck: PcIdle prints a
-// message and throws HeadlessStuck, which fails the test.
+// message and throws HeadlessStuck, which fails the test. So does a key poll or mouse position
+// request made millions of times in a row without a wait in between (a loop that spins).
 void HeadlessSetIdleLimit(uint32_t ms);
 struct HeadlessStuck : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -93,6 +93,7 @@ void ScriptReset() {
 }
 
 bool PcKeyPoll(KeyEvent* key) {
+  ScriptNotePoll();
   SystemDeliverSignal();
   ScriptSettle();
   if (Script.empty() || Script.front().kind != EntryKey) return false;
@@ -103,6 +104,7 @@ bool PcKeyPoll(KeyEvent* key) {
 
 uint16_t PcMouseInt(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx) {
   if (function == 3) {
+    ScriptNotePoll();
     ScriptSettle();
     if (!Script.empty() && Script.front().kind == EntryClick) {
       const ScriptEntry& click = Script.front();

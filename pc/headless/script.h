@@ -17,8 +17,11 @@ bool ScriptWaitsForProgram();
 uint64_t ScriptNow();
 // Back to an empty script and a fresh mouse.
 void ScriptReset();
-// Time spent idle since the script last moved on.
+// The script moved on: the program is not stuck.
 void ScriptNoteProgress();
+// The program polled the keyboard or the mouse; one that polls on and on without ever waiting or
+// taking anything spins, and the poll throws HeadlessStuck.
+void ScriptNotePoll();
 // A terminating signal waiting to be handed to the program's handler, run at a key poll or wait.
 void SystemDeliverSignal();
 void SystemReset();

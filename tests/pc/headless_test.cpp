@@ -168,6 +168,31 @@ TEST_F(HeadlessTest, IdleLimitCatchesAClickNobodyReads) {
   EXPECT_THROW(keys_only(), HeadlessStuck);
 }
 
+TEST_F(HeadlessTest, ALoopThatPollsWithoutEverWaitingIsCaught) {
+  KeyEvent key;
+  auto spin = [&] {
+    while (!PcKeyPoll(&key)) {
+    }
+  };
+  EXPECT_THROW(spin(), HeadlessStuck);
+  uint16_t bx = 0, cx = 0, dx = 0;
+  HeadlessMouseState(1, 0, 0);  // a button held that is never let go
+  auto wait_release = [&] {
+    do {
+      PcMouseInt(3, &bx, &cx, &dx);
+    } while (bx != 0);
+  };
+  EXPECT_THROW(wait_release(), HeadlessStuck);
+}
+
+TEST_F(HeadlessTest, PollingWithWaitsBetweenIsNoSpin) {
+  HeadlessPushDelay(60 * 1000);  // a minute of polling once per millisecond
+  HeadlessPushKeys("x");
+  KeyEvent key;
+  while (!PcKeyPoll(&key)) PcIdle(1);
+  EXPECT_EQ(key.ascii, 'x');
+}
+
 TEST_F(HeadlessTest, ClickReportsPressOnceThenReleaseAtItsCell) {
   uint16_t bx = 0, cx = 0, dx = 0;
   ASSERT_EQ(PcMouseInt(0, &bx, &cx, &dx), 0xFFFF);
