@@ -115,14 +115,14 @@ static_assert(std::size(PacketMenu) == 19 && std::size(AmtorMenu) == 19);
 static_assert(std::size(RttyMenu) == 15 && std::size(MorseMenu) == 14);
 static_assert(std::size(TerminalMenu) == 8);
 
-struct CommandMenuSpec {
+struct CommandMenuInfo {
   const char* title;
   const MenuEntry* entries;
   int count;
 };
 
 // By menu number: the five modes, none, the dumb terminal.
-const CommandMenuSpec CommandMenus[] = {
+const CommandMenuInfo CommandMenus[] = {
     {" Packet Command Menu ", PacketMenu, static_cast<int>(std::size(PacketMenu))},
     {" AMTOR Command Menu ", AmtorMenu, static_cast<int>(std::size(AmtorMenu))},
     {" BAUDOT/ASCII Command Menu ", RttyMenu, static_cast<int>(std::size(RttyMenu))},
@@ -183,20 +183,20 @@ bool WaitHeardAnswer() {
 
 uint8_t ModeMenu(int mode) {
   if (mode < 0 || mode >= static_cast<int>(std::size(CommandMenus))) return 0;
-  const CommandMenuSpec& spec = CommandMenus[mode];
-  if (spec.entries == nullptr) return 0;
+  const CommandMenuInfo& info = CommandMenus[mode];
+  if (info.entries == nullptr) return 0;
   int row = 0;
   int col = 0;
   VidGetCursor(&row, &col);
 
   const char* items[LongestMenu];
-  for (int i = 0; i < spec.count; ++i) items[i] = spec.entries[i].text;
+  for (int i = 0; i < info.count; ++i) items[i] = info.entries[i].text;
   MenuSpec menu = SetupMenu(2, 25, 28);
-  menu.count = spec.count;
+  menu.count = info.count;
   menu.items = items;
-  menu.title = spec.title;
+  menu.title = info.title;
   int chosen = MenuSelect(menu);
-  uint8_t scan = chosen >= 0 && chosen < spec.count ? spec.entries[chosen].scan : 0;
+  uint8_t scan = chosen >= 0 && chosen < info.count ? info.entries[chosen].scan : 0;
 
   if (mode != MenuModeTerminal) {
     // No menu entry changes the transmit line; the command gets a line and cursor of its own.
