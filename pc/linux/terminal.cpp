@@ -30,8 +30,8 @@ static bool Active = false;
 static bool MousePresent = false;
 static bool AnyMotion = false;
 static RenderColours Colours{0, 0, true};
-static constexpr auto CursorUnknown = static_cast<RenderCursorStyle>(-1);
-static RenderCursorStyle CursorShown = CursorUnknown;
+static RenderCursorStyle CursorShown = RenderCursorUnderline;
+static bool CursorKnown = false;  // false until the first paint has set the page's shape
 static const char* CursorShapeCap = nullptr;  // DECSCUSR (Ss) where the terminal has it
 static const char* CursorResetCap = nullptr;  // Se
 static bool CursorShapeUsed = false;
@@ -198,7 +198,7 @@ int TermStart(char* error, size_t error_len) {
   set_escdelay(EscDelayMs);
   idlok(stdscr, TRUE);  // let curses scroll the terminal for scrolled text
   StartMouse();
-  CursorShown = CursorUnknown;  // the first paint sets the page's shape
+  CursorKnown = false;  // the first paint sets the page's shape
   curs_set(1);
   clearok(curscr, TRUE);
   erase();
@@ -247,7 +247,8 @@ bool TermMousePresent() {
 }
 
 static void ShowCursor(RenderCursorStyle style) {
-  if (style == CursorShown) return;
+  if (CursorKnown && style == CursorShown) return;
+  CursorKnown = true;
   CursorShown = style;
   if (style == RenderCursorHidden) {
     curs_set(0);
