@@ -95,7 +95,9 @@ int MorseSpeedPrompt() {
   }
   WinClose(w);
   if (PromptScratch[0] != '\0' && !Cancelled(PromptScratch)) {
-    std::snprintf(MorseSpeedText, sizeof MorseSpeedText, "%2.2d", speed);
+    // speed is 4..100 here; the modulo tells the compiler it fits in three digits.
+    std::snprintf(MorseSpeedText, sizeof MorseSpeedText, "%2.2u",
+                  static_cast<unsigned>(speed) % 1000u);
   }
   return 1;
 }
