@@ -169,6 +169,9 @@ bool SimTrafficDelay(const Sim* sim, uint32_t interval_ms, uint32_t* delay_ms);
 const std::string& SimValue(const Sim* sim, const char* mnemonic);
 bool SimSwitchOn(const Sim* sim, const char* mnemonic);
 int SimNumber(const Sim* sim, const char* mnemonic);
+// Text for the program's screen: a CR that is not followed by LF gets one (the controller's
+// automatic line feed on display).
+std::string SimLineFeeds(const std::string& text);
 // Clock text "hh:mm:ss" of the controller's clock at now, "--:--:--" before DA.
 std::string SimClockText(const Sim* sim, uint32_t at_ms);
 

@@ -83,7 +83,7 @@ void FinishMessage(Sim* sim) {
   sim->mail_sending = false;
   sim->mail_text.clear();
   SimPost(sim, static_cast<uint8_t>(0x30 + sim->mail_channel),
-          "Message " + std::to_string(sim->messages.back().number) + " saved\r");
+          SimLineFeeds("Message " + std::to_string(sim->messages.back().number) + " saved\r"));
 }
 
 }  // namespace
@@ -126,7 +126,8 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
     sim->mail_to = call;
     sim->mail_text.clear();
     sim->mail_channel = sim->current_channel;
-    SimPost(sim, static_cast<uint8_t>(0x30 + sim->mail_channel), SimValue(sim, "Mp") + "\r");
+    SimPost(sim, static_cast<uint8_t>(0x30 + sim->mail_channel),
+            SimLineFeeds(SimValue(sim, "Mp") + "\r"));
     return 0;
   }
   int number = 0;

@@ -82,7 +82,7 @@ int ChannelOf(const Sim* sim, int channel) {
 }
 
 void LinkMessage(Sim* sim, int ch, const std::string& text) {
-  SimPost(sim, static_cast<uint8_t>(0x50 + ch), text);
+  SimPost(sim, static_cast<uint8_t>(0x50 + ch), SimLineFeeds(text));
 }
 
 void Disconnected(Sim* sim, int ch) {
@@ -105,7 +105,7 @@ void OnChannel(Sim* sim, int ch, uint32_t delay_ms, void (*fn)(Sim*, int)) {
 }
 
 void StationSays(Sim* sim, int ch, const std::string& text) {
-  SimPost(sim, static_cast<uint8_t>(0x30 + ch), text);
+  SimPost(sim, static_cast<uint8_t>(0x30 + ch), SimLineFeeds(text));
 }
 
 void ConnectStep(Sim* sim, int ch) {
@@ -259,7 +259,7 @@ void MonitorTick(Sim* sim) {
   std::string text = std::string(frame.from) + ">" + frame.to;
   if (SimSwitchOn(sim, "MS") && sim->clock_set) text += " [" + SimClockText(sim, sim->now_ms) + "]";
   text += std::string(": ") + frame.text + "\r";
-  SimPost(sim, 0x3F, text);
+  SimPost(sim, 0x3F, SimLineFeeds(text));
 }
 
 }  // namespace

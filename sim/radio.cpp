@@ -420,8 +420,10 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
 
 bool SimRadioData(Sim* sim, const std::string& data) {
   // A full transmit buffer refuses the block; the program sends it again later.
-  if (sim->echo_queue.size() + data.size() > SimTransmitBuffer) return false;
-  sim->echo_queue += data;
+  // With ALFRTTY on, a line feed goes out after every carriage return.
+  std::string text = SimSwitchOn(sim, "AR") ? SimLineFeeds(data) : data;
+  if (sim->echo_queue.size() + text.size() > SimTransmitBuffer) return false;
+  sim->echo_queue += text;
   StartEcho(sim);
   return true;
 }

@@ -195,6 +195,15 @@ int SimNumber(const Sim* sim, const char* mnemonic) {
   return SimParseNumber(SimValue(sim, mnemonic), &number) ? static_cast<int>(number) : 0;
 }
 
+std::string SimLineFeeds(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) out += '\n';
+  }
+  return out;
+}
+
 std::string SimClockText(const Sim* sim, uint32_t at_ms) {
   if (!sim->clock_set) return "--:--:--";
   // Times before the clock was set count back from it.

@@ -61,7 +61,7 @@ TEST(SimMailbox, WritingAMessageUpToCtrlZ) {
   EXPECT_EQ(f.Command("S1"), Status("S1", 6)) << "no call sign";
   EXPECT_EQ(f.Command("S1KB6SIM"), Status("S1", 0));
   std::string prompt = f.PolledText(0x30);
-  EXPECT_EQ(prompt, "Enter Message, ^Z (CTRL-Z) to End\r");
+  EXPECT_EQ(prompt, "Enter Message, ^Z (CTRL-Z) to End\r\n");
 
   f.Send(Block(0x20, "Swap meet\r"));
   f.Send(Block(0x20, "Yes, I will be there.\r\x1A"));
@@ -72,7 +72,7 @@ TEST(SimMailbox, WritingAMessageUpToCtrlZ) {
     if (frame.control == 0x5F && frame.data == Status("XX", 0)) ++acks;
   }
   EXPECT_EQ(acks, 2);
-  EXPECT_EQ(saved, "Message 3 saved\r");
+  EXPECT_EQ(saved, "Message 3 saved\r\n");
   std::string message = Collect(f, "R103");
   EXPECT_NE(message.find("To: KB6SIM"), std::string::npos);
   EXPECT_NE(message.find("Title: Swap meet\r"), std::string::npos);

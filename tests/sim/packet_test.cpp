@@ -53,7 +53,7 @@ TEST(SimPacket, ConnectToAStationThatAnswers) {
 
   EXPECT_EQ(f.Reply(0x41, "COW1AW"), Status("CO", 0));
   EXPECT_EQ(QueryLink(f, 1).state, 2) << "link set-up while the request is out";
-  EXPECT_EQ(WaitFor(f, 0x51, 4000), "*** CONNECTED to W1AW\r");
+  EXPECT_EQ(WaitFor(f, 0x51, 4000), "*** CONNECTED to W1AW\r\n");
   LinkStatus up = QueryLink(f, 1);
   EXPECT_EQ(up.state, 5);
   EXPECT_EQ(up.unacked, 0);
@@ -67,7 +67,7 @@ TEST(SimPacket, ConnectToAStationThatAnswers) {
 TEST(SimPacket, ThePathThroughDigipeatersIsReported) {
   SimFixture f(SimHostMode);
   EXPECT_EQ(f.Reply(0x42, "CON7SIM-2 VIA WD6SIM,KB6SIM"), Status("CO", 0));
-  EXPECT_EQ(WaitFor(f, 0x52, 4000), "*** CONNECTED to N7SIM-2 via WD6SIM,KB6SIM\r");
+  EXPECT_EQ(WaitFor(f, 0x52, 4000), "*** CONNECTED to N7SIM-2 via WD6SIM,KB6SIM\r\n");
   EXPECT_EQ(QueryLink(f, 2).path, "N7SIM-2 via WD6SIM,KB6SIM");
 }
 
@@ -105,7 +105,7 @@ TEST(SimPacket, NobodyAnsweringCountsRetriesThenGivesUp) {
   for (const WireFrame& frame : f.PollAll()) {
     if (frame.control == 0x54) messages += frame.data;
   }
-  EXPECT_EQ(messages, "*** retry count exceeded\r*** DISCONNECTED\r");
+  EXPECT_EQ(messages, "*** retry count exceeded\r\n*** DISCONNECTED\r\n");
   LinkStatus down = QueryLink(f, 4);
   EXPECT_EQ(down.state, 1);
   EXPECT_EQ(down.retries, 0);
@@ -128,7 +128,8 @@ TEST(SimPacket, DataInFlightIsAcknowledgedAndAnswered) {
   EXPECT_EQ(unacked, 0) << "the far end acknowledged within ten seconds";
   std::string answer = WaitFor(f, 0x30, 6000);
   EXPECT_FALSE(answer.empty());
-  EXPECT_EQ(answer.back(), '\r');
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer.substr(answer.size() - 2), "\r\n") << "lines end with CR LF for the screen";
 
   // A line in two blocks is one line: one packet.
   f.Send(Block(0x20, "first half "));
@@ -151,7 +152,7 @@ TEST(SimPacket, ByeEndsTheContactFromTheFarEnd) {
     }
   }
   EXPECT_NE(text.find("73"), std::string::npos);
-  EXPECT_EQ(messages, "*** DISCONNECTED\r");
+  EXPECT_EQ(messages, "*** DISCONNECTED\r\n");
   EXPECT_EQ(QueryLink(f, 5).state, 1);
 }
 
@@ -161,7 +162,7 @@ TEST(SimPacket, DisconnectOnTheCommandChannelActsOnTheLastChannelUsed) {
   WaitFor(f, 0x56, 4000);
   EXPECT_EQ(f.Command("DI"), Status("DI", 0));
   EXPECT_EQ(QueryLink(f, 6).state, 4) << "disconnect in progress";
-  EXPECT_EQ(WaitFor(f, 0x56, 3000), "*** DISCONNECTED\r");
+  EXPECT_EQ(WaitFor(f, 0x56, 3000), "*** DISCONNECTED\r\n");
   EXPECT_EQ(QueryLink(f, 6).state, 1);
   EXPECT_EQ(f.Command("DI"), Status("DI", 13));
 }
@@ -213,7 +214,7 @@ TEST(SimPacket, MonitoredTrafficWhileMonitorIsOn) {
   }
   ASSERT_FALSE(monitored.empty());
   EXPECT_NE(monitored.find(">"), std::string::npos);
-  EXPECT_EQ(monitored.back(), '\r');
+  EXPECT_EQ(monitored.substr(monitored.size() - 2), "\r\n");
   // A station monitored is a station heard.
   std::string source = monitored.substr(0, monitored.find('>'));
   bool found = false;

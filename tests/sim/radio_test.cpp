@@ -66,6 +66,15 @@ TEST(SimRadio, TransmittedTextIsEchoedAtTheLinePace) {
   f.Advance(4000);
   EXPECT_EQ(early + f.PolledText(0x2F), text);
 
+  // With ALFRTTY on (as at power-on) a line feed follows every carriage return; off, not.
+  f.Send(Block(0x20, "AB\r"));
+  f.Advance(2000);
+  EXPECT_EQ(f.PolledText(0x2F), "AB\r\n");
+  EXPECT_EQ(f.Command("ARN"), Status("AR", 0));
+  f.Send(Block(0x20, "CD\r"));
+  f.Advance(2000);
+  EXPECT_EQ(f.PolledText(0x2F), "CD\r");
+
   // TCLEAR throws away what was not sent yet.
   f.Send(Block(0x20, "THIS IS NEVER SENT"));
   f.PollAll();
