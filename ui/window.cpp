@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -192,9 +193,13 @@ void TrimLeft(char* text) {
   if (blanks > 0) std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
 }
 
-// Nothing is restored: the message stays at the cursor as the program ends.
+// Nothing is restored: the message stays at the cursor as the program ends. The terminal is given
+// back as the program ends, so the message also goes to standard output, where the user sees it.
 static void AllocationFailure() {
-  VidPuts("Window Memory Allocation Error..Aborting\n\r", 7);
+  static const char message[] = "Window Memory Allocation Error..Aborting\n\r";
+  VidPuts(message, 7);
+  PcScreenStop();
+  std::fputs(message, stdout);
   PcExit(255);
 }
 
