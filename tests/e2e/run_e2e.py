@@ -97,6 +97,24 @@ def expect(condition, message):
         raise AssertionError(message)
 
 
+def run_to_menu_and_exit(t, menu_row=None):
+    """Dismisses the start-up box, waits for the main menu, chooses "Exit Program"."""
+    t.wait_for(r"Hit Any Key to Continue")
+    t.keys("x")
+    screen = t.wait_for(r"Communications Menu", timeout=60)
+    expect("Exit Program" in screen and "PACKET Screen" in screen, screen)
+    if menu_row is not None:
+        row = screen.split("\n")[menu_row]
+        expect("Communications Menu" in row,
+               "the menu title is not on row %d:\n%s" % (menu_row, screen))
+    t.keys("NPage")
+    time.sleep(0.3)
+    t.keys("Enter")
+    code = t.wait_exit()
+    expect(code == 0, "exit code %d, not 0" % code)
+    return screen
+
+
 def case_startup_exit(build, work):
     """The newcomer's path: banner, start-up box, link, main menu, Exit Program, terminal back."""
     t = Tmux(work)
@@ -105,17 +123,9 @@ def case_startup_exit(build, work):
         t.start("printf 'before-1\\nbefore-2\\n'; sleep 1; %s --sim --trace t.log" % vorlane)
         time.sleep(0.5)
         before = t.screen()
-        t.wait_for(r"A Host Mode Program For The PK-232")
-        screen = t.wait_for(r"Hit Any Key to Continue")
+        screen = t.wait_for(r"A Host Mode Program For The PK-232")
         expect("\u2588" in screen, "the banner's block letters are missing:\n" + screen)
-        t.keys("x")
-        screen = t.wait_for(r"Communications Menu", timeout=60)
-        expect("Exit Program" in screen and "PACKET Screen" in screen, screen)
-        t.keys("NPage")
-        time.sleep(0.3)
-        t.keys("Enter")
-        code = t.wait_exit()
-        expect(code == 0, "exit code %d, not 0" % code)
+        run_to_menu_and_exit(t)
         after = t.screen()
         expect(after == before, "the terminal did not come back as it was:\n--- before\n%s\n"
                "--- after\n%s" % (before, after))
@@ -136,17 +146,12 @@ def case_host_mode_start(build, work):
     t = Tmux(work)
     try:
         t.start("%s --device %s --trace t.log" % (os.path.join(build, "vorlane"), sim.path))
-        t.wait_for(r"Hit Any Key to Continue")
-        t.keys("x")
-        t.wait_for(r"Communications Menu", timeout=60)
-        t.keys("NPage")
-        time.sleep(0.3)
-        t.keys("Enter")
-        expect(t.wait_exit() == 0, "exit code not 0")
+        run_to_menu_and_exit(t)
         text = "\n".join(trace_lines(os.path.join(work, "t.log")))
-        head = text[:text.find("HPY")]
-        expect(head.count("*") == 9, "expected nine '*' before HP Y, saw %d:\n%s"
-               % (head.count("*"), head))
+        head = [l for l in text[:text.find("HPY")].split("\n") if " tx " in l]
+        sent = "".join(l.split('"')[1] for l in head if " raw " in l)
+        expect(sent == "*" * 9 + "\\x0D", "expected nine '*' and one CR before HP Y, saw %r"
+               % sent)
         expect("HOST ON" not in text, "HOST ON was sent to a controller in host mode")
     finally:
         t.close()
@@ -203,28 +208,9 @@ def case_small_terminal(build, work):
         t.start("%s --sim" % os.path.join(build, "vorlane"))
         t.wait_for(r"80x25")
         t.resize(80, 25)
-        t.wait_for(r"Hit Any Key to Continue")
-        t.keys("x")
-        t.wait_for(r"Communications Menu", timeout=60)
-        t.keys("NPage")
-        time.sleep(0.3)
-        t.keys("Enter")
-        expect(t.wait_exit() == 0, "exit code not 0")
+        run_to_menu_and_exit(t)
     finally:
         t.close()
-
-
-def run_to_menu_and_exit(t, menu_row):
-    t.wait_for(r"Hit Any Key to Continue")
-    t.keys("x")
-    screen = t.wait_for(r"Communications Menu", timeout=60)
-    row = screen.split("\n")[menu_row]
-    expect("Communications Menu" in row, "the menu title is not on row %d:\n%s" % (menu_row, screen))
-    t.keys("NPage")
-    time.sleep(0.3)
-    t.keys("Enter")
-    expect(t.wait_exit() == 0, "exit code not 0")
-    return screen
 
 
 def case_tall_screen(build, work):
