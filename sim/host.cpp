@@ -121,12 +121,9 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
   int index = SimParamFind(mnemonic.c_str());
   if (index < 0) return 7;
   std::string& value = sim->values[static_cast<size_t>(index)];
-  if (SimTrim(arg).empty() && SimParams[index].kind != SimText &&
-      SimParams[index].kind != SimMessage) {
-    *answer = value;
-    return SimAnswered;
-  }
-  if (arg.empty()) {
+  // The mnemonic alone asks. Texts are the exception: blanks after the mnemonic clear them.
+  bool text = SimParams[index].kind == SimText || SimParams[index].kind == SimMessage;
+  if (text ? arg.empty() : SimTrim(arg).empty()) {
     *answer = value;
     return SimAnswered;
   }

@@ -76,11 +76,15 @@ static void Serve() {
   uint32_t paced_from = PcMillis();
   double allowance = 0;  // bytes the pace allows now
   uint8_t buffer[ReadChunk];
+  // A master that reports a hang-up (no slave open anywhere) would wake poll() at once on every
+  // pass; it is left out until the next tick.
+  bool hung_up = false;
   while (!Pair.stop.load()) {
     uint32_t now = PcMillis();
     if (static_cast<int32_t>(now - next_tick) >= 0) {
       if (Pair.peer.on_tick) Pair.peer.on_tick(now, Pair.peer.ctx);
       next_tick = now + TickMs;
+      hung_up = false;  // look at the master again once a tick
     }
 
     // Output: what the pace allows of what is queued.
@@ -111,7 +115,7 @@ static void Serve() {
 
     int wait_ms = static_cast<int>(static_cast<int32_t>(next_tick - PcMillis()));
     if (wait_ms < 0) wait_ms = 0;
-    pollfd fds[2] = {{Pair.master, POLLIN, 0}, {Pair.wake_read, POLLIN, 0}};
+    pollfd fds[2] = {{hung_up ? -1 : Pair.master, POLLIN, 0}, {Pair.wake_read, POLLIN, 0}};
     if (have_output) {
       if (pace > 0) {
         // Wait until the pace allows the next byte.
@@ -135,7 +139,11 @@ static void Serve() {
       ssize_t got = read(Pair.master, buffer, sizeof buffer);
       if (got > 0 && Pair.peer.on_bytes) {
         Pair.peer.on_bytes(buffer, static_cast<size_t>(got), Pair.peer.ctx);
+      } else if (got <= 0 && errno != EAGAIN && errno != EINTR) {
+        hung_up = true;
       }
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hung_up = true;
     }
   }
 }
