@@ -17,6 +17,7 @@
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/headless/headless.h"
+#include "tests/support/frame_reader.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/window.h"
@@ -66,38 +67,11 @@ class ControllerFixture : public ::testing::Test {
 
  private:
   void Take(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t b = bytes[i];
-      if (!frame_open) {
-        if (b == 0x01) {
-          frame_open = true;
-          frame_has_control = false;
-          frame_body.clear();
-        }
-        continue;
-      }
-      if (!frame_has_control) {
-        if (b == 0x01) continue;  // a doubled SOH starts the frame afresh
-        frame_control = b;
-        frame_has_control = true;
-        continue;
-      }
-      if (frame_escaped) {
-        frame_body += static_cast<char>(b);
-        frame_escaped = false;
-      } else if (b == 0x10) {
-        frame_body += static_cast<char>(b);
-        frame_escaped = true;
-      } else if (b == 0x17) {
-        frame_open = false;
-        Answer();
-      } else {
-        frame_body += static_cast<char>(b);
-      }
-    }
+    reader.Feed(bytes, count,
+                [this](uint8_t control, const std::string& body) { Answer(control, body); });
   }
 
-  void Answer() {
+  void Answer(uint8_t frame_control, const std::string& frame_body) {
     if (frame_control != 0x4F && (frame_control < 0x40 || frame_control > 0x49)) return;
     if (frame_body == "GG") {
       Send(std::string("\x01\x4FGG\x00\x17", 6));
@@ -111,9 +85,5 @@ class ControllerFixture : public ::testing::Test {
     Send(std::string("\x01", 1) + static_cast<char>(frame_control) + mnemonic + status + "\x17");
   }
 
-  bool frame_open = false;
-  bool frame_has_control = false;
-  bool frame_escaped = false;
-  uint8_t frame_control = 0;
-  std::string frame_body;
+  FrameReader reader;
 };

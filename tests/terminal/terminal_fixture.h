@@ -28,6 +28,7 @@
 #include "terminal/macros.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
+#include "tests/support/frame_reader.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/window.h"
@@ -200,35 +201,9 @@ class TerminalFixture : public ::testing::Test {
 
  private:
   void Take(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t b = bytes[i];
-      if (!frame_open) {
-        if (b == 0x01) {
-          frame_open = true;
-          frame_has_control = false;
-          frame_body.clear();
-        }
-        continue;
-      }
-      if (!frame_has_control) {
-        if (b == 0x01) continue;  // a doubled SOH starts the frame afresh
-        frame_control = b;
-        frame_has_control = true;
-        continue;
-      }
-      if (frame_escaped) {
-        frame_body += static_cast<char>(b);
-        frame_escaped = false;
-      } else if (b == 0x10) {
-        frame_body += static_cast<char>(b);
-        frame_escaped = true;
-      } else if (b == 0x17) {
-        frame_open = false;
-        Answer(SentFrame{frame_control, frame_body});
-      } else {
-        frame_body += static_cast<char>(b);
-      }
-    }
+    reader.Feed(bytes, count, [this](uint8_t control, const std::string& body) {
+      Answer(SentFrame{control, body});
+    });
   }
 
   std::string DefaultReply(const std::string& mnemonic) const {
@@ -280,9 +255,5 @@ class TerminalFixture : public ::testing::Test {
     SendFrame(frame.control, mnemonic + data);
   }
 
-  bool frame_open = false;
-  bool frame_has_control = false;
-  bool frame_escaped = false;
-  uint8_t frame_control = 0;
-  std::string frame_body;
+  FrameReader reader;
 };
