@@ -118,6 +118,8 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
       {"MAABCDEFGHIJ", 4, "MA", ""},
       {"MgABCDEFGH", 4, "Mg", ""},
       {"BTHello there", 0, "BT", "Hello there"},
+      {"BT ", 0, "BT", ""},
+      {"BTHello again", 0, "BT", "Hello again"},
       {"BT%", 0, "BT", ""},
       {"MBW1AW KB6SIM", 0, "MB", "W1AW KB6SIM"},
       {"MBNone ", 0, "MB", "NONE"},
