@@ -95,7 +95,10 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
   if (mnemonic == "HO") {
     std::string on = SimUpper(SimTrim(arg));
     if (on == "N" || on == "NO" || on == "OFF") {
+      // No block answers it; the command line greets with its prompt.
       SimLeaveHostMode(sim);
+      SimSendRaw(sim, "\r\n");
+      SimCommandPrompt(sim);
       return SimNoReply;
     }
     if (on.empty()) {

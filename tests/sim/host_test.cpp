@@ -103,7 +103,7 @@ TEST(SimHost, HoNLeavesHostModeWithoutAReply) {
   const uint8_t text[] = {'x'};
   SimQueueFrame(f.sim, 0x30, text, 1);
   f.Send("\x01\x01OHON\x17");
-  EXPECT_EQ(f.Take(), "");
+  EXPECT_EQ(f.Take(), "\r\ncmd:") << "no block, only the command line's prompt";
   EXPECT_EQ(SimCurrentState(f.sim), SimInCommandMode);
   f.Send("AW\r");
   EXPECT_EQ(f.Take(), "AW\r\nAWLEN    7\r\ncmd:");
