@@ -142,6 +142,7 @@ struct Sim {
   int rx_kind = 0;               // what the reception in progress is (radio.cpp)
   std::string op_code;           // mode letters OP reports while a reception changes them
   uint32_t mode_generation = 0;  // bumped at every change of mode, so old events lapse
+  bool arq_phasing = false;      // an ARQ call is out and not yet answered or given up
   bool arq_link = false;         // an ARQ contact is up
   bool signal_found = false;
 

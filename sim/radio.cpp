@@ -118,8 +118,13 @@ void ChangeoverToUs(Sim* sim) {
   StartEcho(sim);  // text typed while receiving goes out now
 }
 
+// Nothing is sent while an ARQ call is still phasing.
+bool CanSend(const Sim* sim) {
+  return sim->direction == 'S' && !(sim->mode == SimArq && sim->arq_phasing);
+}
+
 void EchoPump(Sim* sim) {
-  if (sim->direction != 'S' || sim->echo_queue.empty()) {
+  if (!CanSend(sim) || sim->echo_queue.empty()) {
     sim->echo_running = false;
     if (sim->mode == SimArq && sim->direction == 'S') sim->amtor_state = 3;  // idle
     return;
@@ -156,6 +161,7 @@ void ReceptionDone(Sim* sim) {
     InMode(sim, ChangeoverMs, ChangeoverToUs);
     return;
   }
+  if (sim->mode == SimArq) return;  // broken in with AG: the changeover is already under way
   if (Amtor(sim->mode)) sim->amtor_state = 0;
 }
 
@@ -231,6 +237,7 @@ void SetMode(Sim* sim, SimMode mode, char direction, int state) {
   sim->rx_queue.clear();
   sim->rx_running = false;
   sim->rx_kind = RxNone;
+  sim->arq_phasing = false;
   sim->arq_link = false;
   ++sim->mode_generation;
   StartTraffic(sim);
@@ -244,12 +251,13 @@ void StartTraffic(Sim* sim) {
 }
 
 void StartEcho(Sim* sim) {
-  if (sim->echo_running || sim->direction != 'S' || sim->echo_queue.empty()) return;
+  if (sim->echo_running || !CanSend(sim) || sim->echo_queue.empty()) return;
   sim->echo_running = true;
   InMode(sim, ChunkMs, EchoPump);
 }
 
 void ArqPhasingDone(Sim* sim) {
+  sim->arq_phasing = false;
   if (!sim->arq_link) {
     // Nobody answered the call: back to standby.
     SetMode(sim, SimAmtorStandby, 'R', 0);
@@ -278,6 +286,7 @@ int Call(Sim* sim, SimMode mode, const std::string& arg) {
     return 0;
   }
   SetMode(sim, SimArq, 'S', 1);
+  sim->arq_phasing = true;
   sim->arq_link = selcal == ArqSelcal;
   InMode(sim, sim->arq_link ? PhasingMs : PhasingGiveUpMs, ArqPhasingDone);
   return 0;
@@ -300,6 +309,7 @@ void SimRadioReset(Sim* sim) {
   sim->rx_queue.clear();
   sim->rx_running = false;
   sim->rx_kind = RxNone;
+  sim->arq_phasing = false;
   sim->arq_link = false;
   sim->signal_found = false;
   ++sim->mode_generation;

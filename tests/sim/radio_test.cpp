@@ -133,6 +133,39 @@ TEST(SimRadio, ArqContactPhasesTrafficAndChangesOver) {
   EXPECT_NE(back, std::string::npos) << states;
 }
 
+TEST(SimRadio, TextTypedWhilePhasingWaitsForTheLink) {
+  SimFixture f(SimHostMode);
+  f.Command("AM");
+  f.Reply(0x40, "ACKSIM");
+  f.Send(Block(0x20, "QRV? "));
+  f.Advance(2500);
+  EXPECT_EQ(f.PolledText(0x2F), "") << "nothing goes out before the link is up";
+  EXPECT_EQ(Op(f), "AC1S");
+  f.Advance(3000);
+  EXPECT_EQ(f.PolledText(0x2F), "QRV? ");
+}
+
+TEST(SimRadio, BreakingInWithAchgTakesOverWithoutDroppingToStandby) {
+  SimFixture f(SimHostMode);
+  f.Command("AM");
+  f.Reply(0x40, "ACKSIM");
+  f.Advance(3100);
+  f.Send(Block(0x20, "+?"));
+  std::string op;
+  for (int i = 0; i < 100 && (op = Op(f)).substr(3, 1) != "R"; ++i) f.Advance(100);
+  ASSERT_EQ(op.substr(3, 1), "R") << "the partner has the turn";
+  EXPECT_EQ(f.Command("AG"), Status("AG", 0));
+  std::string states;
+  for (int i = 0; i < 20; ++i) {
+    f.Advance(100);
+    states += Op(f).substr(2, 1);
+    f.PollAll();
+  }
+  EXPECT_EQ(states.find('0'), std::string::npos) << states;
+  EXPECT_EQ(Op(f).substr(0, 2), "AC");
+  EXPECT_EQ(Op(f).substr(3, 1), "S") << "our turn after the break-in";
+}
+
 TEST(SimRadio, AnUnansweredArqCallFallsBackToStandby) {
   SimFixture f(SimHostMode);
   f.Command("AM");
