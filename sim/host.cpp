@@ -190,9 +190,9 @@ static void Data(Sim* sim, int channel, const std::string& data) {
     return;
   }
   if (sim->mode == SimPacket) {
-    int mail = SimMailData(sim, channel, data);
-    SimPost(sim, 0x5F, std::string("XX") + static_cast<char>(mail > 0 ? mail : 0));
-    if (mail < 0) SimPacketData(sim, channel, data);
+    int status = SimMailData(sim, channel, data);
+    if (status < 0) status = SimPacketData(sim, channel, data);
+    SimPost(sim, 0x5F, std::string("XX") + static_cast<char>(status));
     return;
   }
   bool taken = SimRadioData(sim, data);

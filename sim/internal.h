@@ -62,6 +62,7 @@ struct SimChannel {
   bool conperm = false;
   char conmode = 'C';
   std::string typed;        // data from the program not yet ended by a CR
+  std::string held;         // data sent while the link was being set up, sent once it is up
   uint32_t generation = 0;  // bumped at every connect and disconnect, so old events lapse
 };
 
@@ -194,7 +195,8 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
 // packet.cpp
 int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,
                      std::string* answer, bool* handled);
-void SimPacketData(Sim* sim, int channel, const std::string& data);
+// Data for a channel; the status of its acknowledgement.
+int SimPacketData(Sim* sim, int channel, const std::string& data);
 void SimPacketStart(Sim* sim);
 void SimPacketReset(Sim* sim);
 

@@ -92,6 +92,7 @@ void Disconnected(Sim* sim, int ch) {
   channel.unacked = 0;
   channel.retries = 0;
   channel.typed.clear();
+  channel.held.clear();
   ++channel.generation;
   LinkMessage(sim, ch, "*** DISCONNECTED\r");
 }
@@ -121,6 +122,9 @@ void ConnectStep(Sim* sim, int ch) {
       SimChannel& connected = s->channels[c];
       StationSays(s, c, Stations[connected.station].greeting);
     });
+    std::string held;
+    held.swap(channel.held);
+    if (!held.empty()) SimPacketData(sim, ch, held);
     return;
   }
   // Nobody answers: the request is repeated every FRACK seconds until RETRY runs out.
@@ -337,11 +341,17 @@ int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const s
   return 0;
 }
 
-void SimPacketData(Sim* sim, int channel, const std::string& data) {
-  if (channel < 0 || channel >= SimChannels) return;
+int SimPacketData(Sim* sim, int channel, const std::string& data) {
+  if (channel < 0 || channel >= SimChannels) return 0;
   sim->current_channel = channel;
   SimChannel& link = sim->channels[channel];
-  if (link.link != SimConnected) return;  // sent unconnected, to UNPROTO: nobody answers
+  if (link.link == SimLinkSetup) {
+    // Kept until the link is up (and dropped with it when the connect fails).
+    if (link.held.size() + data.size() > TypedMax * 4) return SimNoFreeMemory;
+    link.held += data;
+    return 0;
+  }
+  if (link.link != SimConnected) return 0;  // sent unconnected, to UNPROTO: nobody answers
   for (char c : data) {
     link.typed += c;
     if (c != '\r' && link.typed.size() < TypedMax) continue;
@@ -354,4 +364,5 @@ void SimPacketData(Sim* sim, int channel, const std::string& data) {
       if (s->channels[channel].generation == generation) Answer(s, channel, line);
     });
   }
+  return 0;
 }

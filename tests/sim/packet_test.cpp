@@ -138,6 +138,21 @@ TEST(SimPacket, DataInFlightIsAcknowledgedAndAnswered) {
   EXPECT_EQ(QueryLink(f, 0).unacked, 1);
 }
 
+TEST(SimPacket, DataSentWhileConnectingGoesOutOnceTheLinkIsUp) {
+  SimFixture f(SimHostMode);
+  f.Reply(0x41, "COKB6SIM");
+  f.Send(Block(0x21, "Are you there?\r"));
+  EXPECT_EQ(f.Poll().data, Status("XX", 0));
+  EXPECT_EQ(QueryLink(f, 1).unacked, 0) << "nothing can be sent before the link is up";
+  WaitFor(f, 0x51, 4000);
+  int frames = 0;
+  for (int i = 0; i < 80; ++i) {
+    f.Advance(100);
+    for (const WireFrame& frame : f.PollAll()) frames += frame.control == 0x31;
+  }
+  EXPECT_EQ(frames, 2) << "the greeting and the answer to the line";
+}
+
 TEST(SimPacket, ByeEndsTheContactFromTheFarEnd) {
   SimFixture f(SimHostMode);
   f.Reply(0x45, "COW1AW");
