@@ -105,7 +105,10 @@ class Tmux:
         command = "cd %s && TERM=xterm-256color exec %s" % (shlex.quote(self.work),
                                                             shlex.join(argv))
         self.run("new-session", "-d", "-s", "bench", "-x", "80", "-y", "25", command)
-        self.pid = int(self.run("list-panes", "-t", "bench", "-F", "#{pane_pid}").stdout)
+        panes = self.run("list-panes", "-t", "bench", "-F", "#{pane_pid}", check=False)
+        if panes.returncode != 0:
+            raise RuntimeError("%s ended at once" % argv[0])
+        self.pid = int(panes.stdout)
         self.server_pid = int(self.run("display-message", "-p", "-t", "bench", "#{pid}").stdout)
 
     def screen(self):
@@ -346,6 +349,7 @@ def main():
     parser.add_argument("--runs", default="sim,device,check",
                         help="which runs, comma-separated: sim, device, check")
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)  # the program starts in a directory of its own
     if args.seconds <= 0 or args.settle < 0:
         parser.error("--seconds must be above 0 and --settle not below 0")
     runs = [r for r in args.runs.split(",") if r]
