@@ -296,6 +296,10 @@ int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const s
   int ch = ChannelOf(sim, channel);
   SimChannel& link = sim->channels[ch];
   if (mnemonic == "CO") return Connect(sim, ch, arg, answer);
+  if (mnemonic == "DI" && sim->mode == SimArq) {
+    *handled = false;  // ends the ARQ contact instead
+    return 0;
+  }
   if (mnemonic == "DI") {
     if (link.link == SimDisconnected) return 13;
     if (link.link == SimLinkSetup) {

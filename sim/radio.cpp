@@ -413,6 +413,11 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
     sim->echo_queue.clear();
     return 0;
   }
+  if (mnemonic == "DI") {
+    // Ends an ARQ contact, or a call still phasing.
+    SetMode(sim, SimAmtorStandby, 'R', 0);
+    return 0;
+  }
   if (mnemonic == "AG") {
     if (sim->mode != SimArq || !sim->arq_link) return 18;
     if (sim->direction == 'R') {

@@ -177,6 +177,17 @@ TEST(SimRadio, AnUnansweredArqCallFallsBackToStandby) {
   EXPECT_EQ(f.Command("AG"), Status("AG", 18));
 }
 
+TEST(SimRadio, DisconnectEndsAnArqContact) {
+  SimFixture f(SimHostMode);
+  f.Command("AM");
+  f.Reply(0x40, "ACKSIM");
+  f.Advance(3100);
+  EXPECT_EQ(Op(f), "AC3S");
+  EXPECT_EQ(f.Command("DI"), Status("DI", 0));
+  EXPECT_EQ(Op(f), "AM0R");
+  EXPECT_EQ(f.Command("DI"), Status("DI", 13)) << "no contact left: as on a free packet channel";
+}
+
 TEST(SimRadio, ReceivedTextFromTheAir) {
   struct Case {
     const char* mode;
