@@ -61,6 +61,13 @@ static std::string RunLine(Sim* sim, const std::string& text) {
     if (on.empty() || on == "OFF" || on == "N" || on == "NO") return "HOST     OFF\r\n";
     return "?bad\r\n";
   }
+  if (word.size() >= 2 && std::string("MHEARD").compare(0, word.size(), word) == 0) {
+    if (SimUpper(arg) == "&") {
+      sim->heard.clear();
+      return std::string();
+    }
+    return SimHeardList(sim);
+  }
   if (word.size() >= 4 && std::string("DISPLAY").compare(0, word.size(), word) == 0) {
     std::string list;
     for (const char* mnemonic : DisplayList) {

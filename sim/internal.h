@@ -199,6 +199,8 @@ int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const s
 int SimPacketData(Sim* sim, int channel, const std::string& data);
 void SimPacketStart(Sim* sim);
 void SimPacketReset(Sim* sim);
+// The stations heard, one line each (CR LF), for the command line.
+std::string SimHeardList(const Sim* sim);
 
 // mailbox.cpp
 int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg,

@@ -268,6 +268,12 @@ void MonitorTick(Sim* sim) {
 
 }  // namespace
 
+std::string SimHeardList(const Sim* sim) {
+  std::string list;
+  for (const SimHeard& heard : sim->heard) list += HeardEntry(sim, heard) + "\r\n";
+  return list;
+}
+
 void SimPacketReset(Sim* sim) {
   for (SimChannel& channel : sim->channels) {
     uint32_t generation = channel.generation + 1;

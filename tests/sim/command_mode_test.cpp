@@ -131,6 +131,19 @@ TEST(SimBreak, FreshPromptInCommandModeAndOutOfHostMode) {
   EXPECT_EQ(host.Take(), "*");
 }
 
+TEST(SimCommandMode, StationsHeardListedAndCleared) {
+  SimFixture f(SimCommandMode);
+  f.Send("MHEARD\r");
+  std::string text = f.Take();
+  EXPECT_EQ(text.substr(0, 8), "MHEARD\r\n");
+  EXPECT_NE(text.find("WD6SIM\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 4), "cmd:");
+  f.Send("MH &\r");
+  EXPECT_EQ(f.Take(), "MH &\r\ncmd:");
+  f.Send("MH\r");
+  EXPECT_EQ(f.Take(), "MH\r\ncmd:");
+}
+
 TEST(SimCommandMode, AnOverlongLineIsEchoedButCutAndStillAnswered) {
   SimFixture f(SimCommandMode);
   std::string line = "MYCALL " + std::string(5000, 'A');
