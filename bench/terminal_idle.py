@@ -202,7 +202,7 @@ def ratio(a, b):
         return "n/a"
     if b <= 0:
         return "inf (menu 0)" if a > 0 else "n/a (both 0)"
-    return "%.1f" % (a / b)
+    return "%.3g" % (a / b)
 
 
 def report(title, phases, columns):
