@@ -1,0 +1,55 @@
+#pragma once
+// The incoming-frame handler's fuzz entry, shared by the libFuzzer target and the replay test of
+// the normal build: the input goes through the driver's store rule as if received on the line,
+// then HandleIncomingFrame takes every frame into an open receive window, in PACKET mode for an
+// even first byte and AMTOR for an odd one, as the terminal screen does. Frames of every kind,
+// damaged and overlong ones included, must leave the page, the window and RxFrame sound.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/settings.h"
+#include "device/incoming.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "pc/headless/headless.h"
+#include "pc/video.h"
+#include "ui/colours.h"
+#include "ui/window.h"
+
+struct IncomingRun {
+  int frames = 0;
+  bool sound = true;
+};
+
+inline IncomingRun HandleFramesFromBytes(const uint8_t* data, size_t size) {
+  HeadlessReset();
+  while (RxGetByte() != -1) {
+  }
+  PortConfigure(0, 0, 8, 1);  // escape flag and frame count to 0
+  HeldFrame = SavedFrame{};
+  LastShownChannel = NoChannel;
+  CurrentMode = size > 0 && (data[0] & 1) != 0 ? ModeAmtor : ModePacket;
+  ColourSchemeSelect(false);
+  ScreenInit(0x07, false);
+  TextWindow* rx = WinOpen(0, 0, 15, 80, 0, Colour(SlotRxText), Colour(SlotRxText));
+  ReceiveWindow = rx;
+  for (size_t i = 0; i < size; ++i) RxStoreByte(data[i], false);
+
+  IncomingRun run;
+  while (FrameCount.load() != 0 && run.frames < 4096) {
+    HandleIncomingFrame();
+    ++run.frames;
+    if (RxFrame.length < 0 || RxFrame.length >= FrameDataSize) run.sound = false;
+    if (rx->cur_row < 0 || rx->cur_row >= rx->height || rx->cur_col < 0 ||
+        rx->cur_col >= rx->width) {
+      run.sound = false;
+    }
+    if (SavedCursorRow < 0 || SavedCursorRow >= VideoPage().rows) run.sound = false;
+  }
+  ReceiveWindow = nullptr;
+  WinCloseAll();
+  while (RxGetByte() != -1) {
+  }
+  return run;
+}
