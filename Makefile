@@ -36,7 +36,7 @@ test: deps test-fast test-asan
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DVORLANE_FUZZ=ON -DVORLANE_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
