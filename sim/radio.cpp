@@ -181,7 +181,9 @@ void RxPump(Sim* sim) {
     sim->amtor_state = 4;
   }
   std::string chunk = TakeChunk(sim, &sim->rx_queue, &sim->rx_budget);
-  if (!chunk.empty()) SimPost(sim, 0x30, chunk);
+  // The radio is half duplex: what goes on the air while we transmit is not heard.
+  bool deaf = sim->rx_kind == RxBroadcast && sim->direction == 'S';
+  if (!chunk.empty() && !deaf) SimPost(sim, 0x30, chunk);
   InMode(sim, ChunkMs, RxPump);
 }
 

@@ -218,6 +218,30 @@ TEST(SimRadio, ReceivedTextFromTheAir) {
   EXPECT_EQ(quiet.PolledText(0x30), "");
 }
 
+// A half-duplex radio hears nothing while it transmits: once the program switches to transmit in
+// the middle of a bulletin, no more received text arrives until it is back on receive.
+TEST(SimRadio, NothingIsReceivedWhileTransmitting) {
+  SimFixture f(SimHostMode, 10);
+  f.Command("BA");
+  std::string text;
+  for (int i = 0; i < 60 && text.empty(); ++i) {
+    f.Advance(1000);
+    text += f.PolledText(0x30);
+  }
+  ASSERT_FALSE(text.empty()) << "no reception started";
+  f.Command("XM");
+  f.PolledText(0x30);  // what was already waiting
+  f.Advance(30000);
+  EXPECT_EQ(f.PolledText(0x30), "");
+  f.Command("RC");
+  std::string after;
+  for (int i = 0; i < 120 && after.empty(); ++i) {
+    f.Advance(1000);
+    after += f.PolledText(0x30);
+  }
+  EXPECT_FALSE(after.empty()) << "reception did not come back on receive";
+}
+
 TEST(SimRadio, MorseReportsTheReceivedSpeedInTwoDigits) {
   SimFixture f(SimHostMode, 10);
   f.Command("MO");
