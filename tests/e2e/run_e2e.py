@@ -15,8 +15,11 @@ import time
 
 
 class Tmux:
+    servers = 0
+
     def __init__(self, work, width=80, height=25):
-        self.sock = "vorlane-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
+        Tmux.servers += 1
+        self.sock = "vorlane-e2e-%d-%d" % (os.getpid(), Tmux.servers)
         self.work = work
         self.width, self.height = width, height
 
@@ -199,6 +202,37 @@ def case_bad_device(build, work):
         expect(not locks, "a lock file was left behind: %s" % locks)
     finally:
         t.close()
+
+
+def case_device_in_use(build, work):
+    """A device another program holds is refused at once, naming the device, exit code 3."""
+    sim = Sim(build, "host")
+    first = Tmux(work)
+    second_work = os.path.join(work, "second")
+    os.mkdir(second_work)
+    second = Tmux(second_work)
+    try:
+        vorlane = os.path.join(build, "vorlane")
+        first.start("%s --device %s" % (vorlane, sim.path))
+        first.wait_for(r"Hit Any Key to Continue")
+        first.keys("x")
+        first.wait_for(r"Communications Menu", timeout=60)
+        second.start("%s --device %s" % (vorlane, sim.path))
+        second.wait_for(r"Hit Any Key to Continue")
+        second.keys("x")
+        code = second.wait_exit(timeout=20)
+        expect(code == 3, "exit code %d, not 3" % code)
+        screen = second.screen()
+        expect(sim.path in screen and "in use" in screen, screen)
+        # The first program still owns the line and ends normally.
+        first.keys("NPage")
+        time.sleep(0.3)
+        first.keys("Enter")
+        expect(first.wait_exit() == 0, "the first program did not end normally")
+    finally:
+        second.close()
+        first.close()
+        sim.close()
 
 
 def case_small_terminal(build, work):
