@@ -175,7 +175,7 @@ bool WaitHeardAnswer() {
       }
       continue;
     }
-    if (ascii == 0 && scan == 0) PcIdle(10);
+    if (ascii == 0 && scan == 0) PcIdle(InputIdleMs);
   }
 }
 

@@ -113,7 +113,7 @@ void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int heigh
         break;
       continue;
     }
-    PcIdle();
+    PcIdle(InputIdleMs);
   }
   WinClose(w);
 }

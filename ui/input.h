@@ -34,6 +34,11 @@ enum Scan : uint8_t {
   ScanAlt1 = 0x78,
   ScanAlt0 = 0x81,
 };
+// How long a loop that waits for the operator alone (a menu, a box, the line editor) idles per
+// pass. Nothing else is due meanwhile and PcIdle wakes at once for a key or the mouse, so the wait
+// can be long; the controller's bytes collect in the receive ring.
+constexpr uint32_t InputIdleMs = 100;
+
 constexpr uint8_t KeyEsc = 27;
 constexpr uint8_t KeyEnter = 13;
 

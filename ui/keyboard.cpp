@@ -15,7 +15,7 @@ uint8_t KbdPoll(uint8_t* scan) {
 
 uint8_t KbdRead(uint8_t* scan) {
   KeyEvent key;
-  while (!PcKeyPoll(&key)) PcIdle();
+  while (!PcKeyPoll(&key)) PcIdle(InputIdleMs);
   if (scan != nullptr) *scan = key.scan;
   return key.ascii;
 }

@@ -129,7 +129,7 @@ int MenuSelect(MenuSpec menu) {
       if (!menu.colour_samples) DrawBar(w, menu, current, highlight);
     }
     if (ascii == KeyEnter) chosen = current;
-    if (!busy) PcIdle();
+    if (!busy) PcIdle(InputIdleMs);
   }
 
   WinClose(w);

@@ -46,7 +46,7 @@ void MouseWaitRelease() {
     uint16_t buttons = 0, x = 0, y = 0;
     MouseCall(MousePosition, &buttons, &x, &y);
     if (buttons == 0) break;
-    PcIdle();
+    PcIdle(InputIdleMs);
   }
   MouseX = static_cast<uint16_t>(MouseX / PixelsPerCell);
   MouseY = static_cast<uint16_t>(MouseY / PixelsPerCell);
