@@ -35,8 +35,8 @@ class Tmux:
                  "sh", "-c", env_prefix + "sh -c '" + wrapped.replace("'", "'\\''") + "'")
         self.exit_file = exit_file
 
-    def screen(self):
-        return self.run("capture-pane", "-p", "-t", "e2e").stdout
+    def screen(self, attributes=False):
+        return self.run("capture-pane", "-p", "-t", "e2e", *(["-e"] if attributes else [])).stdout
 
     def keys(self, *keys):
         self.run("send-keys", "-t", "e2e", *keys)
@@ -233,6 +233,59 @@ def case_device_in_use(build, work):
         second.close()
         first.close()
         sim.close()
+
+
+def case_newcomer_path(build, work):
+    """PACKET: connect, talk, channels, stations heard; BAUDOT through Alt-Z; back to the menu."""
+    t = Tmux(work)
+    try:
+        t.start("%s --sim" % os.path.join(build, "vorlane"))
+        t.wait_for(r"Hit Any Key to Continue")
+        t.keys("x")
+        t.wait_for(r"Communications Menu", timeout=60)
+        t.keys("Enter")
+        screen = t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")  # the clock comes with the first poll
+        for text in ("Packet", "Disconnected", "S:01 U:00 R:00 CH:0", "ESC to Exit"):
+            expect(text in screen, "the PACKET screen lacks %r:\n%s" % (text, screen))
+        t.keys("F3")
+        t.wait_for(r"Enter Call Sign")
+        t.keys("KB6SIM", "Enter")
+        screen = t.wait_for(r"CONNECTED to KB6SIM", timeout=30)
+        status = t.wait_for(r"Packet +HF +KB6SIM").split("\n")[-4]
+        expect("KB6SIM" in status, status)
+        t.keys("how is the weather", "Enter")
+        t.wait_for(r"how is the weather")
+        t.wait_for(r"S:0[2-9] U:0\d R:0\d", timeout=30)
+        t.keys("F4")
+        t.wait_for(r"DISCONNECTED", timeout=30)
+        t.keys("Up")
+        t.wait_for(r"CH:1")
+        t.keys("Down")
+        t.wait_for(r"CH:0")
+        t.keys("End")
+        t.wait_for(r"Stations Heard", timeout=30)
+        t.keys("Enter")
+        t.keys("M-z")
+        t.wait_for(r"Choose a Mode")
+        t.keys("Down", "Down", "Enter")
+        screen = t.wait_for(r"BAUDOT +45 +Baud")
+        expect("Recv" in screen, screen)
+        t.keys("F3")
+        t.wait_for(r"Xmit")
+        t.keys("F4")
+        t.wait_for(r"Recv")
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        highlighted = t.screen(attributes=True)
+        expect(re.search(r"\x1b\[30m\x1b\[46m(\x1b\[[0-9;]*m)*B?(\x1b\[[0-9;]*m)*AUDOT Screen",
+                         highlighted),
+               "the menu did not come back on BAUDOT Screen:\n" + highlighted)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        expect(t.wait_exit() == 0, "exit code not 0")
+    finally:
+        t.close()
 
 
 def case_small_terminal(build, work):
