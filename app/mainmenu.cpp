@@ -7,10 +7,9 @@
 #include "ui/menu.h"
 
 const char* const MainMenuItems[MainMenuCount] = {
-    "PACKET Screen",  "AMTOR Screen",   "BAUDOT Screen",      "ASCII Screen",
-    "MORSE Screen",   "SIGNAL Screen",  "Dumb Terminal",      "FAX",
-    "Setup Screens",  "Change Colours", "Files Menu",         "VORLANE Parameters",
-    "Shell to DOS",   "Call Editor",    "Exit Program",
+    "PACKET Screen", "AMTOR Screen",       "BAUDOT Screen", "ASCII Screen",  "MORSE Screen",
+    "SIGNAL Screen", "Dumb Terminal",      "FAX",           "Setup Screens", "Change Colours",
+    "Files Menu",    "VORLANE Parameters", "Shell to DOS",  "Call Editor",   "Exit Program",
 };
 
 namespace {

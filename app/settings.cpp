@@ -25,7 +25,8 @@ void SetScreenGeometry() {
 void ScrollBackAllocate(int size) {
   ScrollBackRelease();
   if (size < 1) return;
-  ScrollBackStore.lines = static_cast<char**>(std::calloc(static_cast<size_t>(size), sizeof(char*)));
+  ScrollBackStore.lines =
+      static_cast<char**>(std::calloc(static_cast<size_t>(size), sizeof(char*)));
   if (ScrollBackStore.lines == nullptr) return;  // the program runs on without a scroll-back
   ScrollBackStore.size = size;
   ScrollBackStore.used = 0;

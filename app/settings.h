@@ -30,8 +30,8 @@ struct ProgramSettings {
 extern ProgramSettings ProgramConfig;
 
 // Command-line state.
-extern bool Want43Lines;          // -H; after ScreenInit, whether 43 rows are in use
-extern int16_t MailOverride;      // -M 1, -N 0, none -1
+extern bool Want43Lines;      // -H; after ScreenInit, whether 43 rows are in use
+extern int16_t MailOverride;  // -M 1, -N 0, none -1
 
 // Screen geometry.
 extern int ScreenRows;  // 25 or 43

@@ -42,8 +42,8 @@ void PutCentred(TextWindow* w, int row, const char* text) {
 
 // The start-up box with its prompt; a key dismisses it and does nothing else.
 TextWindow* StartupBox() {
-  TextWindow* box = WinOpen(ScreenRows / 2, 20, 2, 40, 1, Colour(SlotStatusBorder),
-                            Colour(SlotStatusText));
+  TextWindow* box =
+      WinOpen(ScreenRows / 2, 20, 2, 40, 1, Colour(SlotStatusBorder), Colour(SlotStatusText));
   PutCentred(box, 0, StartupLine1);
   PutCentred(box, 1, StartupLine2);
   WinFooter(box, " Hit Any Key to Continue ");
@@ -59,7 +59,9 @@ TextWindow* StartupBox() {
   return box;
 }
 
-void OnTerminate(int signal_number) { ShutDown(128 + signal_number); }
+void OnTerminate(int signal_number) {
+  ShutDown(128 + signal_number);
+}
 
 }  // namespace
 
@@ -104,7 +106,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
     char upper[8];
     size_t n = std::strlen(arg);
     if (n >= sizeof upper) continue;
-    for (size_t k = 0; k <= n; ++k) upper[k] = static_cast<char>(std::toupper((unsigned char)arg[k]));
+    for (size_t k = 0; k <= n; ++k)
+      upper[k] = static_cast<char>(std::toupper((unsigned char)arg[k]));
     if (std::strcmp(upper, "-H") == 0) {
       cl.want_43 = true;
     } else if (std::strcmp(upper, "-M") == 0) {

@@ -7,14 +7,14 @@
 
 // What the command line asked for beyond the settings of the run.
 struct CommandLine {
-  bool want_43 = false;          // -H
-  int16_t mail_override = -1;    // -M 1, -N 0
-  char device[256] = "";         // --device PATH (or VORLANE_DEVICE)
-  char trace[256] = "";          // --trace FILE
-  bool sim = false;              // --sim
-  bool help = false;             // --help
-  bool version = false;          // --version
-  char error[160] = "";          // a bad option, for the message
+  bool want_43 = false;        // -H
+  int16_t mail_override = -1;  // -M 1, -N 0
+  char device[256] = "";       // --device PATH (or VORLANE_DEVICE)
+  char trace[256] = "";        // --trace FILE
+  bool sim = false;            // --sim
+  bool help = false;           // --help
+  bool version = false;        // --version
+  char error[160] = "";        // a bad option, for the message
 };
 
 // Reads the arguments after the program name. Each short argument is compared, upper-cased,

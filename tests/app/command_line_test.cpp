@@ -27,9 +27,9 @@ TEST(CommandLine, ShortSwitchesAreUpperCasedAndComparedWhole) {
   const SwitchCase cases[] = {
       {{}, false, -1},
       {{"-H"}, true, -1},
-      {{"-h"}, true, -1},             // the 43-line switch, not help
-      {{"-H43"}, false, -1},          // compared whole: does nothing
-      {{"-M", "-N"}, false, 0},       // the later one wins
+      {{"-h"}, true, -1},        // the 43-line switch, not help
+      {{"-H43"}, false, -1},     // compared whole: does nothing
+      {{"-M", "-N"}, false, 0},  // the later one wins
       {{"-N", "-M"}, false, 1},
       {{"-m"}, false, 1},
       {{"-x", "foo", "-H"}, true, -1},  // others are ignored

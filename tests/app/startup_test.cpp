@@ -1,11 +1,12 @@
 // The whole start-up and shut-down against the simulated controller, on the headless platform.
 
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/settings.h"
-#include "app/startup.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
 #include "tests/support/sim_line.h"
@@ -20,7 +21,9 @@ size_t Find(const std::string& haystack, const std::string& needle, size_t from)
   return at == std::string::npos ? from : at;
 }
 
-std::string Frame(const std::string& body) { return "\x01" + body + "\x17"; }
+std::string Frame(const std::string& body) {
+  return "\x01" + body + "\x17";
+}
 
 // A screen row as its code page 437 bytes, so columns are string positions.
 std::string Row(int row) {

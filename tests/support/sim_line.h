@@ -40,4 +40,6 @@ struct SimLine {
 };
 
 #include "pc/clock.h"
-inline uint32_t SimLine::PcMillisForTests() { return PcMillis(); }
+inline uint32_t SimLine::PcMillisForTests() {
+  return PcMillis();
+}
