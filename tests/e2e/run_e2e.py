@@ -100,21 +100,31 @@ def expect(condition, message):
         raise AssertionError(message)
 
 
-def run_to_menu_and_exit(t, menu_row=None):
-    """Dismisses the start-up box, waits for the main menu, chooses "Exit Program"."""
+def open_menu(t):
+    """Dismisses the start-up box and waits for the main menu; returns the screen."""
     t.wait_for(r"Hit Any Key to Continue")
     t.keys("x")
     screen = t.wait_for(r"Communications Menu", timeout=60)
     expect("Exit Program" in screen and "PACKET Screen" in screen, screen)
-    if menu_row is not None:
-        row = screen.split("\n")[menu_row]
-        expect("Communications Menu" in row,
-               "the menu title is not on row %d:\n%s" % (menu_row, screen))
+    return screen
+
+
+def exit_from_menu(t):
+    """Chooses "Exit Program" (the last item) and expects exit code 0."""
     t.keys("NPage")
     time.sleep(0.3)
     t.keys("Enter")
     code = t.wait_exit()
     expect(code == 0, "exit code %d, not 0" % code)
+
+
+def run_to_menu_and_exit(t, menu_row=None):
+    screen = open_menu(t)
+    if menu_row is not None:
+        row = screen.split("\n")[menu_row]
+        expect("Communications Menu" in row,
+               "the menu title is not on row %d:\n%s" % (menu_row, screen))
+    exit_from_menu(t)
     return screen
 
 
@@ -214,9 +224,7 @@ def case_device_in_use(build, work):
     try:
         vorlane = os.path.join(build, "vorlane")
         first.start("%s --device %s" % (vorlane, sim.path))
-        first.wait_for(r"Hit Any Key to Continue")
-        first.keys("x")
-        first.wait_for(r"Communications Menu", timeout=60)
+        open_menu(first)
         second.start("%s --device %s" % (vorlane, sim.path))
         second.wait_for(r"Hit Any Key to Continue")
         second.keys("x")
@@ -224,11 +232,7 @@ def case_device_in_use(build, work):
         expect(code == 3, "exit code %d, not 3" % code)
         screen = second.screen()
         expect(sim.path in screen and "in use" in screen, screen)
-        # The first program still owns the line and ends normally.
-        first.keys("NPage")
-        time.sleep(0.3)
-        first.keys("Enter")
-        expect(first.wait_exit() == 0, "the first program did not end normally")
+        exit_from_menu(first)  # the first program still owns the line and ends normally
     finally:
         second.close()
         first.close()
@@ -240,9 +244,7 @@ def case_newcomer_path(build, work):
     t = Tmux(work)
     try:
         t.start("%s --sim" % os.path.join(build, "vorlane"))
-        t.wait_for(r"Hit Any Key to Continue")
-        t.keys("x")
-        t.wait_for(r"Communications Menu", timeout=60)
+        open_menu(t)
         t.keys("Enter")
         screen = t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")  # the clock comes with the first poll
         for text in ("Packet", "Disconnected", "S:01 U:00 R:00 CH:0", "ESC to Exit"):
@@ -280,10 +282,7 @@ def case_newcomer_path(build, work):
         expect(re.search(r"\x1b\[30m\x1b\[46m(\x1b\[[0-9;]*m)*B?(\x1b\[[0-9;]*m)*AUDOT Screen",
                          highlighted),
                "the menu did not come back on BAUDOT Screen:\n" + highlighted)
-        t.keys("NPage")
-        time.sleep(0.3)
-        t.keys("Enter")
-        expect(t.wait_exit() == 0, "exit code not 0")
+        exit_from_menu(t)
     finally:
         t.close()
 
