@@ -18,6 +18,7 @@
 #include "link/serial.h"
 #include "pc/headless/headless.h"
 #include "tests/support/frame_reader.h"
+#include "tests/support/program_state.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/window.h"
@@ -25,18 +26,7 @@
 class ControllerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    HeadlessSetIdleLimit(60000);
-    ParamsReset();
-    ProgramConfig = ProgramSettings{};
-    ScreenRows = 25;
-    CurrentMode = ModePacket;
-    MailboxOpen = false;
-    QuietErrors = false;
-    HeldFrame = SavedFrame{};
-    RxFrame = ReceivedFrame{};
-    ColourSchemeSelect(false);
-    ScreenInit(0x07, false);
+    ResetProgramState();
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) { Take(bytes, count); };
     HeadlessSetPeer(peer);

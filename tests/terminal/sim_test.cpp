@@ -14,6 +14,7 @@
 #include "pc/video.h"
 #include "terminal/capture.h"
 #include "terminal/screen.h"
+#include "tests/support/program_state.h"
 #include "tests/support/sim_line.h"
 #include "ui/colours.h"
 #include "ui/input.h"
@@ -24,19 +25,7 @@ namespace {
 class SimulatedStationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    HeadlessSetIdleLimit(120000);
-    ParamsReset();
-    ProgramConfig = ProgramSettings{};
-    ScreenRows = 25;
-    SetScreenGeometry();
-    CurrentMode = ModePacket;
-    CurrentChannel = 0;
-    LastShownChannel = NoChannel;
-    for (ChannelInfo& c : ChannelState) c = ChannelInfo{};
-    MailboxOpen = false;
-    ColourSchemeSelect(false);
-    ScreenInit(0x07, false);
+    ResetProgramState(120000);
     line = new SimLine(SimHostMode);
     PortOpen(0x3F8, 4);
     PortConfigure(12, 0, 8, 1);

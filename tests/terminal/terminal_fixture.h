@@ -29,6 +29,7 @@
 #include "terminal/screen.h"
 #include "terminal/status.h"
 #include "tests/support/frame_reader.h"
+#include "tests/support/program_state.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/window.h"
@@ -41,31 +42,16 @@ struct SentFrame {
 class TerminalFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    HeadlessSetIdleLimit(60000);
-    ParamsReset();
-    ProgramConfig = ProgramSettings{};
-    ScreenRows = 25;
-    SetScreenGeometry();
-    CurrentMode = ModePacket;
-    CurrentChannel = 0;
-    LastShownChannel = NoChannel;
-    for (ChannelInfo& c : ChannelState) c = ChannelInfo{};
+    ResetProgramState();
     for (uint8_t& f : ConverseFlags) f = 1;
     CallSignText[0] = '\0';
     SelcalText[0] = '\0';
     for (auto& m : MacroTable) m[0] = '\0';
-    MailboxOpen = false;
-    QuietErrors = false;
     AmtorStandby = true;
     UploadPause = 0;
     SendNow = false;
-    HeldFrame = SavedFrame{};
-    RxFrame = ReceivedFrame{};
     SendPacketChar = 0x0D;
     IncomingFrameHandler = HandleIncomingFrame;
-    ColourSchemeSelect(false);
-    ScreenInit(0x07, false);
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) { Take(bytes, count); };
     HeadlessSetPeer(peer);
