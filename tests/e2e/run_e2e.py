@@ -287,6 +287,30 @@ def case_newcomer_path(build, work):
         t.close()
 
 
+def case_terminated(build, work):
+    """SIGTERM from outside runs the normal shut-down: HO N, exit 128+15, terminal as it was."""
+    t = Tmux(work)
+    try:
+        trace = os.path.join(work, "t.log")
+        vorlane = os.path.join(build, "vorlane")
+        t.start("printf 'before\\n'; sleep 1; %s --sim --trace %s" % (vorlane, trace))
+        time.sleep(0.5)
+        before = t.screen()
+        open_menu(t)
+        pids = subprocess.run(["pgrep", "-f", "^%s --sim --trace %s" % (vorlane, trace)],
+                              capture_output=True, text=True).stdout.split()
+        expect(len(pids) == 1, "expected one vorlane process, found %s" % pids)
+        os.kill(int(pids[0]), 15)
+        code = t.wait_exit()
+        expect(code == 143, "exit code %d, not 143" % code)
+        expect(t.screen() == before, "the terminal did not come back as it was")
+        lines = trace_lines(trace)
+        expect(any('"HON"' in l and " tx " in l for l in lines[-3:]),
+               "HO N was not the last thing sent:\n" + "\n".join(lines[-3:]))
+    finally:
+        t.close()
+
+
 def case_small_terminal(build, work):
     """A terminal smaller than 80x25 gets a clear message; the program goes on once it grows."""
     t = Tmux(work, 60, 20)
