@@ -24,13 +24,14 @@ class Tmux:
         self.width, self.height = width, height
 
     def run(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.sock, "-f", "/dev/null"] + list(args),
+        # -u: UTF-8 whatever the locale of the machine running the tests.
+        return subprocess.run(["tmux", "-u", "-L", self.sock, "-f", "/dev/null"] + list(args),
                               check=check, capture_output=True, text=True)
 
     def start(self, command):
         exit_file = os.path.join(self.work, "exit")
         wrapped = "%s; echo $? > %s; sleep 600" % (command, exit_file)
-        env_prefix = "cd %s && TERM=xterm-256color " % self.work
+        env_prefix = "cd %s && LANG=C.UTF-8 TERM=xterm-256color " % self.work
         self.run("new-session", "-d", "-s", "e2e", "-x", str(self.width), "-y", str(self.height),
                  "sh", "-c", env_prefix + "sh -c '" + wrapped.replace("'", "'\\''") + "'")
         self.exit_file = exit_file
