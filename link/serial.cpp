@@ -145,7 +145,9 @@ void PortClose() {
 void RxStoreByte(uint8_t byte, bool line_error) {
   uint16_t write = RxWrite.load(std::memory_order_relaxed);
   uint16_t next = RxNext(write);
-  bool room = next != RxRead.load(std::memory_order_acquire);
+  uint16_t read = RxRead.load(std::memory_order_acquire);
+  bool room = next != read;
+  bool was_empty = write == read;
   bool frame_end = false;
   if (line_error) {
     byte = LineErrorByte;
@@ -163,6 +165,9 @@ void RxStoreByte(uint8_t byte, bool line_error) {
   RxRing[write] = byte;
   if (room) RxWrite.store(next, std::memory_order_release);
   if (frame_end) FrameCount.fetch_add(1);
+  // A waiting program wakes for a complete frame, or for the first byte in an empty ring (a
+  // reader of raw bytes takes them as they come); the bytes in between only fill the ring.
+  if (frame_end || was_empty) PcWake();
 }
 
 void PortBreak(bool on) {

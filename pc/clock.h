@@ -8,8 +8,9 @@
 
 uint32_t PcMillis();
 
-// Blocks until a key or mouse event arrives, a byte comes in from the serial line, or about
-// max_ms milliseconds pass (at least 1). May return early. Brings the screen up to date first.
+// Blocks until a key or mouse event arrives, the serial driver signals received data (PcWake),
+// or about max_ms milliseconds pass (at least 1). May return early. Brings the screen up to date
+// first.
 void PcIdle(uint32_t max_ms = 1);
 
 // Wakes a PcIdle in progress; callable from any thread.

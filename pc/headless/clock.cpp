@@ -45,7 +45,10 @@ void ScriptNotePoll() {
   throw HeadlessStuck(message);
 }
 
+static int WakeCount = 0;  // PcWake calls since the reset
+
 void ClockReset() {
+  WakeCount = 0;
   NowMs = 0;
   Woken = false;
   IdleLimitMs = DefaultIdleLimitMs;
@@ -94,6 +97,11 @@ void PcIdle(uint32_t max_ms) {
 
 void PcWake() {
   Woken = true;
+  ++WakeCount;
+}
+
+int HeadlessWakeCount() {
+  return WakeCount;
 }
 
 std::time_t PcTimeNow() {

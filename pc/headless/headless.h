@@ -84,6 +84,9 @@ void HeadlessSignal(int signal_number);
 // True between PcScreenStart and PcScreenStop (or PcExit).
 bool HeadlessScreenStarted();
 
+// How often PcWake was called since the reset (the serial driver's wake-ups of a waiting program).
+int HeadlessWakeCount();
+
 // How often the bell sounded since the reset.
 int HeadlessBeeps();
 // The page as text, one line per row, code page 437 bytes mapped to UTF-8.

@@ -206,7 +206,6 @@ static void ServiceLine() {
       ssize_t got = read(Line.fd, in, sizeof in);
       if (got > 0) {
         DecodeMarked(decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
-        PcWake();
       } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
         MarkGone();  // unplugged, or the other end of a pseudo-terminal closed
         return;

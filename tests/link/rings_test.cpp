@@ -32,6 +32,27 @@ TEST_F(RingTest, FullRingKeepsTheFirstBytesInOrderAndLosesTheRest) {
   }
 }
 
+// A waiting program is woken for a complete frame and for a byte that lands in an empty ring (a
+// reader of raw bytes), not for every byte in between: at the line rate that is two wake-ups a
+// frame instead of one a byte.
+TEST_F(RingTest, WaitingProgramIsWokenForFrameEndsAndForAFirstByte) {
+  const std::string frame = std::string("\x01\x30", 2) + std::string(126, 'a') + "\x17";
+  int before = HeadlessWakeCount();
+  for (char c : frame) RxStoreByte(static_cast<uint8_t>(c), false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 2) << "first byte and ETB";
+  before = HeadlessWakeCount();
+  for (char c : frame) RxStoreByte(static_cast<uint8_t>(c), false);  // the ring is not empty
+  EXPECT_EQ(HeadlessWakeCount() - before, 1) << "ETB only";
+  ReadAll();
+  before = HeadlessWakeCount();
+  RxStoreByte('c', false);
+  RxStoreByte('m', false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 1) << "raw text: the first byte into the empty ring";
+  ReadAll();
+  RxStoreByte(':', false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 2) << "again once the reader has emptied the ring";
+}
+
 TEST_F(RingTest, ByteArrivingOnAFullRingIsOverwrittenByTheNextAfterRoomIsMade) {
   const int capacity = RxRingSize - 1;
   for (int i = 0; i < capacity; ++i) RxStoreByte('a', false);
