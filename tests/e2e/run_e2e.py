@@ -271,8 +271,7 @@ def case_newcomer_path(build, work):
         t.keys("M-z")
         t.wait_for(r"Choose a Mode")
         t.keys("Down", "Down", "Enter")
-        screen = t.wait_for(r"BAUDOT +45 +Baud")
-        expect("Recv" in screen, screen)
+        t.wait_for(r"BAUDOT +45 +Baud(.|\n)*Recv")  # the direction comes with the first refresh
         t.keys("F3")
         t.wait_for(r"Xmit")
         t.keys("F4")
