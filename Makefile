@@ -16,7 +16,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target vorlane pk232sim
 
 run: build
 	./$(BUILD)/vorlane --sim $(ARGS)
