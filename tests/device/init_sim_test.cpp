@@ -11,6 +11,7 @@
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/headless/headless.h"
+#include "tests/support/program_state.h"
 #include "tests/support/sim_line.h"
 #include "ui/colours.h"
 #include "ui/window.h"
@@ -18,16 +19,9 @@
 namespace {
 
 TEST(ControllerInitSim, TheSimulatedControllerAcceptsEveryParameter) {
-  HeadlessReset();
-  HeadlessSetIdleLimit(60000);
-  ParamsReset();
-  ProgramConfig = ProgramSettings{};
-  ScreenRows = 25;
-  ColourSchemeSelect(false);
-  ScreenInit(0x07, false);
+  ResetProgramState();
   SimLine line(SimHostMode);
-  PortOpen(0x3F8, 4);
-  PortConfigure(12, 0, 8, 1);
+  OpenTestPort();
   std::strcpy(PacketValues[19], "07");
   std::strcpy(PacketValues[PlaceMYC], "w1aw     ");
   const std::string before = HeadlessScreenText();

@@ -9,6 +9,7 @@
 #include "device/incoming.h"
 #include "device/params.h"
 #include "link/frames.h"
+#include "link/serial.h"
 #include "pc/headless/headless.h"
 #include "ui/colours.h"
 #include "ui/input.h"
@@ -31,4 +32,12 @@ inline void ResetProgramState(uint32_t idle_limit_ms = 60000) {
   RxFrame = ReceivedFrame{};
   ColourSchemeSelect(false);
   ScreenInit(0x07, false);
+}
+
+// Opens COM1 at 9600 baud on the headless line (its peer set by the caller) and forgets what was
+// sent so far, for tests of what comes after the link is up.
+inline void OpenTestPort() {
+  PortOpen(0x3F8, 4);
+  PortConfigure(115200 / 9600, 0, 8, 1);
+  HeadlessTakeSent();
 }

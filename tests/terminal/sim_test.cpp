@@ -27,8 +27,7 @@ class SimulatedStationTest : public ::testing::Test {
   void SetUp() override {
     ResetProgramState(120000);
     line = new SimLine(SimHostMode);
-    PortOpen(0x3F8, 4);
-    PortConfigure(12, 0, 8, 1);
+    OpenTestPort();
     ASSERT_EQ(SendCommandText("MYW9TST"), 0);
   }
   void TearDown() override {

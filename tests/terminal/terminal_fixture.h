@@ -55,9 +55,7 @@ class TerminalFixture : public ::testing::Test {
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) { Take(bytes, count); };
     HeadlessSetPeer(peer);
-    PortOpen(0x3F8, 4);
-    PortConfigure(12, 0, 8, 1);
-    HeadlessTakeSent();
+    OpenTestPort();
   }
 
   void TearDown() override {
