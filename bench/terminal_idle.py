@@ -248,7 +248,7 @@ def run_sim(build, seconds, settle):
 
 def run_device(build, seconds, settle):
     work = tempfile.mkdtemp(prefix="vorlane-bench-")
-    sim = subprocess.Popen([os.path.join(build, "pk232sim")], stdin=subprocess.PIPE,
+    sim = subprocess.Popen([os.path.join(build, "pk232sim"), "--control"], stdin=subprocess.PIPE,
                            stdout=subprocess.PIPE, text=True)
     t = Tmux(work)
     try:

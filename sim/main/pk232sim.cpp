@@ -1,7 +1,8 @@
 // pk232sim: the simulated PK-232 on a pseudo-terminal of its own, for any program that opens a
 // serial device (VORLANE with --device, a serial terminal, a test). It prints the device path on
-// one line, then serves until it is told to quit, its standard input ends, or SIGTERM or SIGINT
-// arrives. Standard input is a control channel for tests, one command per line.
+// one line, then serves until SIGTERM or SIGINT arrives. With --control, standard input is a
+// control channel for tests, one command per line, and "quit" or its end stop it as well; without
+// it standard input is never read, so it runs in the background of a shell or with no input.
 
 #include <atomic>
 #include <cstdio>
@@ -22,7 +23,11 @@ static const char HelpText[] =
     "\n"
     "Runs a simulated PK-232 on a pseudo-terminal and prints the terminal's path on the first\n"
     "line of standard output. Open that path as the serial device (vorlane --device PATH).\n"
-    "It serves until SIGTERM or SIGINT, a \"quit\" command, or the end of standard input.\n"
+    "It serves until SIGTERM or SIGINT (Ctrl-C); standard input is not read unless --control\n"
+    "is given, so it runs in the background as well:\n"
+    "\n"
+    "  pk232sim --state host &       then   vorlane --device <the path it printed>\n"
+    "  kill %1                       stops it\n"
     "\n"
     "options:\n"
     "  --state S     how the controller is found: power-on (waits for the autobaud \"*\",\n"
@@ -31,10 +36,12 @@ static const char HelpText[] =
     "                in bytes per second) instead of flat out\n"
     "  --seed N      seed of the simulation's choices (default 1)\n"
     "  --traffic N   spontaneous traffic: 0 off, 1 normal (default), N times as often\n"
-    "  --no-control  do not read standard input; serve until a signal\n"
+    "  --control     read control commands from standard input (below); \"quit\" or the end\n"
+    "                of standard input then stops it too\n"
     "  --help        this text\n"
     "\n"
-    "control commands on standard input (each answered with one line, \"ok\" or \"? reason\"):\n"
+    "control commands, with --control, one a line on standard input (each answered with one\n"
+    "line, \"ok\" or \"? reason\"):\n"
     "  frame CC HEX      queue a frame for the next polls: control byte and data in hex,\n"
     "                    e.g. \"frame 30 48656c6c6f0d\" (channel 0 receives \"Hello\" CR)\n"
     "  error MN CODE     the next reply to mnemonic MN carries error CODE (XX: the next data\n"
@@ -188,7 +195,7 @@ static std::string Control(const std::string& line, bool* quit) {
 int main(int argc, char** argv) {
   SimOptions options;
   bool pace = false;
-  bool control = true;
+  bool control = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -231,8 +238,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.traffic_speed = static_cast<int>(number);
+    } else if (arg == "--control") {
+      control = true;
     } else if (arg == "--no-control") {
-      control = false;
+      control = false;  // the default; kept for scripts that still say it
     } else {
       std::fprintf(stderr, "pk232sim: unknown option %s (try --help)\n", arg.c_str());
       return 2;

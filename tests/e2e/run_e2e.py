@@ -74,8 +74,10 @@ class Sim:
     """pk232sim on a pseudo-terminal of its own."""
 
     def __init__(self, build, state):
-        self.proc = subprocess.Popen([os.path.join(build, "pk232sim"), "--state", state],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        # --control: the test stops it by closing its standard input.
+        self.proc = subprocess.Popen(
+            [os.path.join(build, "pk232sim"), "--control", "--state", state],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.path = self.proc.stdout.readline().strip()
         if not self.path.startswith("/dev/"):
             raise AssertionError("pk232sim printed no device path: %r" % self.path)
