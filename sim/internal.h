@@ -135,6 +135,7 @@ struct Sim {
   int amtor_state = 0;  // the digit OP reports: 0 standby ... 7 sync
   int morse_rx_wpm = 18;
   std::string echo_queue;  // text from the program not yet transmitted
+  std::string echo_tail;   // the last character echoed (a "+" may begin a changeover)
   bool echo_running = false;
   int echo_budget = 0;   // thousandths of a character due to the echo
   std::string rx_queue;  // text being received from the air, not yet passed on

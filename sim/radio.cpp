@@ -139,10 +139,24 @@ void EchoPump(Sim* sim) {
     sim->amtor_state = 4;
   }
   std::string chunk = TakeChunk(sim, &sim->echo_queue, &sim->echo_budget);
-  if (!chunk.empty()) SimPost(sim, 0x2F, chunk);
-  size_t over = chunk.find("+?");
-  if (sim->mode == SimArq && sim->arq_link && over != std::string::npos) {
-    // Changeover: the rest of the text waits for our next turn.
+  bool changeover = false;
+  if (sim->mode == SimArq && sim->arq_link && !chunk.empty()) {
+    // "+?" hands the turn over, also when its "+" went out with the piece before.
+    std::string seen = sim->echo_tail + chunk;
+    size_t over = seen.find("+?");
+    if (over != std::string::npos) {
+      size_t end = over + 2 - sim->echo_tail.size();
+      // The rest of the text waits for our next turn.
+      sim->echo_queue.insert(0, chunk.substr(end));
+      chunk.erase(end);
+      changeover = true;
+    }
+  }
+  if (!chunk.empty()) {
+    SimPost(sim, 0x2F, chunk);
+    sim->echo_tail = changeover ? "" : chunk.substr(chunk.size() - 1);
+  }
+  if (changeover) {
     sim->echo_running = false;
     sim->amtor_state = 2;
     InMode(sim, ChangeoverMs, PartnerTalks);
@@ -234,6 +248,7 @@ void SetMode(Sim* sim, SimMode mode, char direction, int state) {
   sim->amtor_state = state;
   sim->op_code.clear();
   sim->echo_queue.clear();
+  sim->echo_tail.clear();
   sim->echo_running = false;
   sim->echo_budget = 0;
   sim->rx_queue.clear();
@@ -307,6 +322,7 @@ void SimRadioReset(Sim* sim) {
   sim->amtor_state = 0;
   sim->op_code.clear();
   sim->echo_queue.clear();
+  sim->echo_tail.clear();
   sim->echo_running = false;
   sim->rx_queue.clear();
   sim->rx_running = false;

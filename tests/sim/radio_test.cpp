@@ -133,6 +133,60 @@ TEST(SimRadio, ArqContactPhasesTrafficAndChangesOver) {
   EXPECT_NE(back, std::string::npos) << states;
 }
 
+// A linked ARQ contact with nothing to send yet.
+void LinkArq(SimFixture& f) {
+  f.Command("AM");
+  f.Reply(0x40, "ACKSIM");
+  f.Advance(3100);
+  ASSERT_EQ(Op(f), "AC3S");
+}
+
+// Runs the contact for ms, polling as the program does; the text echoed and received.
+void RunArq(SimFixture& f, uint32_t ms, std::string* echoed, std::string* received) {
+  for (uint32_t t = 0; t < ms; t += 100) {
+    f.Advance(100);
+    for (const WireFrame& frame : f.PollAll()) {
+      if (frame.control == 0x2F) *echoed += frame.data;
+      if (frame.control == 0x30) *received += frame.data;
+    }
+  }
+}
+
+TEST(SimRadio, ChangeoverWhereverThePlusAndQuestionMarkFall) {
+  // The echo goes out in pieces of three or four characters: these put "+?" inside a piece, at
+  // its end, and across two pieces; the last two send it in two blocks of their own.
+  const std::vector<std::vector<std::string>> cases = {
+      {"AB+?"},      {"ABC+?"}, {"AB +?"},     {"ABCDEF+?"},
+      {"ABCDEFG+?"}, {"+?"},    {"ABC+", "?"}, {"+", "?"},
+  };
+  for (const std::vector<std::string>& blocks : cases) {
+    SimFixture f(SimHostMode);
+    LinkArq(f);
+    std::string sent, echoed, received;
+    for (const std::string& block : blocks) {
+      f.Send(Block(0x20, block));
+      sent += block;
+      RunArq(f, 2000, &echoed, &received);
+    }
+    RunArq(f, 30000, &echoed, &received);
+    EXPECT_EQ(echoed.substr(0, sent.size()), sent) << sent;
+    EXPECT_NE(received.find("+?"), std::string::npos) << sent << ": the partner never had a turn";
+  }
+}
+
+TEST(SimRadio, TextAfterTheChangeoverWaitsForOurNextTurn) {
+  SimFixture f(SimHostMode);
+  LinkArq(f);
+  f.Send(Block(0x20, "AB +?CD"));
+  std::string echoed, received;
+  RunArq(f, 1500, &echoed, &received);
+  EXPECT_EQ(echoed, "AB +?") << "the changeover stops our sending";
+  // The partner talks and hands back; then the rest goes out.
+  for (int i = 0; i < 100 && echoed.size() < 7; ++i) RunArq(f, 1000, &echoed, &received);
+  EXPECT_EQ(echoed, "AB +?CD");
+  EXPECT_NE(received.find("+?"), std::string::npos);
+}
+
 TEST(SimRadio, TextTypedWhilePhasingWaitsForTheLink) {
   SimFixture f(SimHostMode);
   f.Command("AM");
