@@ -125,9 +125,12 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
   if (index < 0) return 7;
   std::string& value = sim->values[static_cast<size_t>(index)];
   // The mnemonic alone asks. Texts are the exception: blanks after the mnemonic clear them.
-  bool text = SimParams[index].kind == SimText || SimParams[index].kind == SimMessage;
+  SimKind kind = SimParams[index].kind;
+  bool text = kind == SimText || kind == SimMessage || kind == SimOptCall || kind == SimSelcal;
   if (text ? arg.empty() : SimTrim(arg).empty()) {
     *answer = value;
+    // Without a SELCAL of its own the controller answers the one it makes of MYCALL.
+    if (mnemonic == "MG" && value.empty()) *answer = SimDerivedSelcal(SimValue(sim, "MY"));
     return SimAnswered;
   }
   std::string parsed;

@@ -171,37 +171,6 @@ void Answer(Sim* sim, int ch, const std::string& line) {
   StationSays(sim, ch, station.replies[SimRandom(sim, 4)]);
 }
 
-// "CALL", "CALL VIA DIGI,DIGI" or "CALL V DIGI DIGI": the path as the status shows it.
-int ParsePath(const std::string& text, std::string* call, std::string* path) {
-  std::string words[10];
-  int count = 0;
-  std::string word;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    char c = i < text.size() ? text[i] : ' ';
-    if (c == ' ' || c == ',') {
-      if (!word.empty()) {
-        if (count == 10) return 2;
-        words[count++] = SimUpper(word);
-      }
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (count == 0) return 3;
-  if (!SimValidCall(words[0])) return 6;
-  *call = words[0];
-  *path = words[0];
-  if (count == 1) return 0;
-  if (words[1] != "VIA" && words[1] != "V") return 8;
-  if (count == 2) return 3;
-  for (int i = 2; i < count; ++i) {
-    if (!SimValidCall(words[i])) return 6;
-    *path += (i == 2 ? " via " : ",") + words[i];
-  }
-  return 0;
-}
-
 int Connect(Sim* sim, int ch, const std::string& arg, std::string* answer) {
   SimChannel& channel = sim->channels[ch];
   std::string text = SimTrim(arg);
@@ -218,7 +187,7 @@ int Connect(Sim* sim, int ch, const std::string& arg, std::string* answer) {
   }
   if (SimValue(sim, "MY").empty()) return 10;
   std::string call, path;
-  int code = ParsePath(text, &call, &path);
+  int code = SimParsePath(text, &call, &path);
   if (code != 0) return code;
   if (channel.link != SimDisconnected) return channel.station >= 0 ? 12 : 9;
   channel.link = SimLinkSetup;

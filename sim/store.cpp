@@ -47,8 +47,8 @@ const SimParam SimParams[] = {
     {"MQ", "MPROTO", SimSwitch, 0, 0, "Y"},
     {"MR", "MRPT", SimSwitch, 0, 0, "Y"},
     {"MS", "MSTAMP", SimSwitch, 0, 0, "Y"},
-    {"MA", "MYALIAS", SimText, 0, 9, ""},
-    {"ML", "MYMAIL", SimText, 0, 9, ""},
+    {"MA", "MYALIAS", SimOptCall, 0, 9, ""},
+    {"ML", "MYMAIL", SimOptCall, 0, 9, ""},
     {"PL", "PACLEN", SimDecimal, 0, 255, "128"},
     {"PX", "PASSALL", SimSwitch, 0, 0, "N"},
     {"PE", "PERSIST", SimDecimal, 0, 127, "63"},
@@ -83,9 +83,9 @@ const SimParam SimParams[] = {
     {"EA", "EAS", SimSwitch, 0, 0, "Y"},
     {"MW", "MARSDISP", SimSwitch, 0, 0, "N"},
     {"MP", "MSPEED", SimDecimal, 5, 99, "20"},
-    {"MK", "MYALTCAL", SimText, 0, 4, ""},
-    {"Mg", "MYIDENT", SimText, 0, 7, ""},
-    {"MG", "MYSELCAL", SimText, 0, 4, ""},
+    {"MK", "MYALTCAL", SimSelcal, 0, 4, ""},
+    {"Mg", "MYIDENT", SimSelcal, 0, 7, ""},
+    {"MG", "MYSELCAL", SimSelcal, 0, 4, ""},
     {"Mw", "MWEIGHT", SimDecimal, 5, 15, "10"},
     {"RB", "RBAUD", SimRadioBaud, 0, 0, "45"},
     {"RF", "RFEC", SimSwitch, 0, 0, "Y"},
@@ -122,7 +122,7 @@ const SimParam SimParams[] = {
     {"TM", "TIME", SimHex, 0, 0xFF, "$14"},
     {"PO", "PROUT", SimSwitch, 0, 0, "N"},
 
-    {"UN", "UNPROTO", SimText, 0, 120, "CQ"},
+    {"UN", "UNPROTO", SimPath, 0, 120, "CQ"},
     {"BT", "BTEXT", SimMessage, 0, 120, ""},
     {"CT", "CTEXT", SimMessage, 0, 120, ""},
     {"AU", "AAB", SimMessage, 0, 24, ""},
@@ -206,6 +206,17 @@ bool SimValidCall(const std::string& call) {
   return true;
 }
 
+std::string SimDerivedSelcal(const std::string& mycall) {
+  std::string letters;
+  for (char c : mycall.substr(0, mycall.find('-'))) {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  if (letters.size() < 4) return "";
+  return letters.substr(0, 1) + letters.substr(letters.size() - 3);
+}
+
 // Splits on blanks and commas.
 static std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -220,6 +231,32 @@ static std::vector<std::string> Words(const std::string& text) {
   }
   if (!word.empty()) words.push_back(word);
   return words;
+}
+
+int SimParsePath(const std::string& text, std::string* call, std::string* path) {
+  constexpr size_t MaxDigipeaters = 8;
+  std::vector<std::string> words = Words(text);
+  if (words.empty()) return 3;
+  for (std::string& word : words) word = SimUpper(word);
+  if (!SimValidCall(words[0])) return 6;
+  *call = words[0];
+  *path = words[0];
+  if (words.size() == 1) return 0;
+  if (words[1] != "VIA" && words[1] != "V") return 8;
+  if (words.size() == 2) return 3;
+  if (words.size() - 2 > MaxDigipeaters) return 2;
+  for (size_t i = 2; i < words.size(); ++i) {
+    if (!SimValidCall(words[i])) return 6;
+    *path += (i == 2 ? " via " : ",") + words[i];
+  }
+  return 0;
+}
+
+static bool AllLetters(const std::string& text) {
+  for (char c : text) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 static std::string Hex(long value, int digits) {
@@ -353,6 +390,8 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
       }
       std::string rest = SimTrim(arg.substr(arg.find(words[0]) + words[0].size()));
       if (rest.size() > static_cast<size_t>(param.max)) return 4;
+      // The message kinds (NAVMSG) and the stations (NAVSTN) are letters A to Z.
+      if (!AllLetters(rest)) return 1;
       *value = rest.empty() ? mode : mode + " " + SimUpper(rest);
       return 0;
     }
@@ -374,6 +413,35 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
       if (arg.size() > static_cast<size_t>(param.max)) return 4;
       *value = SimUpper(arg);
       return 0;
+    case SimOptCall:
+      if (arg.empty()) {
+        *value = "";
+        return 0;
+      }
+      if (arg.size() > static_cast<size_t>(param.max)) return 4;
+      if (words.size() > 1) return 2;
+      if (!SimValidCall(arg)) return 6;
+      *value = SimUpper(arg);
+      return 0;
+    case SimSelcal:
+      if (arg.empty()) {
+        *value = "";
+        return 0;
+      }
+      if (arg.size() > static_cast<size_t>(param.max)) return 4;
+      if (arg.size() != static_cast<size_t>(param.max) || !AllLetters(arg)) return 1;
+      *value = SimUpper(arg);
+      return 0;
+    case SimPath: {
+      if (arg.size() > static_cast<size_t>(param.max)) return 4;
+      std::string call, path;
+      int code = SimParsePath(arg, &call, &path);
+      if (code != 0) return code;
+      // Shown with VIA in upper case, as typed on the command line.
+      size_t via = path.find(" via ");
+      *value = via == std::string::npos ? path : path.replace(via, 5, " VIA ");
+      return 0;
+    }
     case SimMessage:
       if (arg.size() > static_cast<size_t>(param.max)) return 4;
       *value = (arg == "%" || arg == "&") ? "" : arg;
@@ -381,8 +449,9 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
     case SimCallPair: {
       if (words.empty()) return 3;
       if (words.size() > 2) return 2;
-      if (SimUpper(words[0]) == "NONE") {
-        if (words.size() > 1) return 2;
+      // NONE alone switches it off; beside a second call it is a call like any other (the
+      // program sends its built-in first call with a second one the operator entered).
+      if (SimUpper(words[0]) == "NONE" && words.size() == 1) {
         *value = "NONE";
         return 0;
       }

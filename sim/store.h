@@ -19,6 +19,9 @@ enum SimKind : int {
   SimAddress,     // ALL, NONE, or YES/NO with a text (NAVMSG, NAVSTN)
   SimCallList,    // ALL, NONE, or YES/NO with up to eight calls (CFROM ...)
   SimText,        // free text up to max characters, upper case
+  SimOptCall,     // a call sign, or blanks for none (MYALIAS, MYMAIL)
+  SimSelcal,      // exactly max letters, or blanks for none (MYSELCAL, MYALTCAL, MYIDENT)
+  SimPath,        // a destination call and up to eight digipeaters after VIA (UNPROTO)
   SimMessage,     // free text up to max characters, kept as typed; "%" or "&" clears it
   SimCallPair,    // MBX: NONE, or one or two calls
   SimCall,        // a call sign (MYCALL)
@@ -51,5 +54,12 @@ int SimParamParse(int index, const std::string& argument, std::string* value);
 // Helpers shared with the command handlers.
 bool SimParseNumber(const std::string& text, long* number);  // decimal or "$" hex, whole text
 bool SimValidCall(const std::string& call);                  // up to six letters/digits, -SSID
+// "CALL", "CALL VIA DIGI,DIGI" or "CALL V DIGI DIGI" (blanks or commas between): the called
+// station and the path as the controller shows it ("W6CUS-1 via K6LLK,WD6CMU-1"), upper case.
+// 0, or 2 Too Many (more than eight digipeaters), 3 Not Enough, 6 Call Sign, 8 Need VIA.
+int SimParsePath(const std::string& text, std::string* call, std::string* path);
+// The SELCAL the controller makes of MYCALL when MYSELCAL is not set: the first letter and the
+// last three letters of the call; "" when it has fewer than four letters.
+std::string SimDerivedSelcal(const std::string& mycall);
 std::string SimUpper(const std::string& text);
 std::string SimTrim(const std::string& text);

@@ -46,8 +46,9 @@ TEST(SimHost, TwoSohInARowStartTheBlockAfresh) {
   EXPECT_EQ(frames[0].data, Status("PL", 0));
   EXPECT_EQ(SimParamValue(f.sim, "PL"), "50");
   // An escaped SOH is data, not a new block.
-  f.Send(Block(0x4F, std::string("UN") + '\x01' + "X"));
-  EXPECT_EQ(ParseFrames(f.Take())[0].data, Status("UN", 0));
+  f.Send(Block(0x4F, std::string("BT") + '\x01' + "X"));
+  EXPECT_EQ(ParseFrames(f.Take())[0].data, Status("BT", 0));
+  EXPECT_EQ(SimParamValue(f.sim, "BT"), "\x01X");
 }
 
 TEST(SimHost, BrokenInputIsIgnored) {

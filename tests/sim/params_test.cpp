@@ -1,6 +1,7 @@
 // The parameter store seen through host commands: the program's whole download with its built-in
 // values, the argument forms and their refusals, case-sensitive mnemonics, and the clock.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,21 +108,48 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
       // address lists with their texts or calls
       {"NMYes  ABC", 0, "NM", "YES ABC"},
       {"NMMaybe", 17, "NM", "YES ABC"},
+      {"NMNo  A1B          ", 1, "NM", "YES ABC"},
+      {"NMNo  ABCDEFGHIJKLMN", 4, "NM", "YES ABC"},
+      {"NMNo  abcdefghijklm", 0, "NM", "NO ABCDEFGHIJKLM"},
       {"NSNone", 0, "NS", "NONE"},
       {"CFYes  W1AW       KB6SIM    ", 0, "CF", "YES W1AW,KB6SIM"},
       {"CFNo  BAD/CALL  ", 6, "CF", "YES W1AW,KB6SIM"},
       {"CFSome", 17, "CF", "YES W1AW,KB6SIM"},
       {"MTNone", 0, "MT", "NONE"},
       // texts: upper case, blanks only clear them, too long is refused
+      // MYALIAS and MYMAIL are call signs; blanks clear them
       {"MAabc      ", 0, "MA", "ABC"},
       {"MA         ", 0, "MA", ""},
       {"MAABCDEFGHIJ", 4, "MA", ""},
+      {"MLW1AW-15  ", 0, "ML", "W1AW-15"},
+      {"MLW1AW-16  ", 6, "ML", "W1AW-15"},
+      {"MLW1AW/P   ", 6, "ML", "W1AW-15"},
+      {"MLAB CD    ", 2, "ML", "W1AW-15"},
+      {"ML         ", 0, "ML", ""},
+      // SELCALs and the CCIR 625 identity are letters, four or seven of them
       {"MgABCDEFGH", 4, "Mg", ""},
+      {"MgABCDEFG", 0, "Mg", "ABCDEFG"},
+      {"MgABCDEF ", 1, "Mg", "ABCDEFG"},
+      {"MKAB1D", 1, "MK", ""},
+      {"MKAB  ", 1, "MK", ""},
+      {"MKABCD", 0, "MK", "ABCD"},
+      {"MK    ", 0, "MK", ""},
+      // UNPROTO is a destination and a path
+      {"UNCQ VIA WIDE1-1,RELAY", 0, "UN", "CQ VIA WIDE1-1,RELAY"},
+      {"UNbeacon v a b c d e f g h", 0, "UN", "BEACON VIA A,B,C,D,E,F,G,H"},
+      {"UNCQ VIA A B C D E F G H I", 2, "UN", "BEACON VIA A,B,C,D,E,F,G,H"},
+      {"UNHELLO WORLD", 8, "UN", "BEACON VIA A,B,C,D,E,F,G,H"},
+      {"UNCQ VIA", 3, "UN", "BEACON VIA A,B,C,D,E,F,G,H"},
+      {"UNCQ VIA TOO/BAD", 6, "UN", "BEACON VIA A,B,C,D,E,F,G,H"},
+      {"UNcq", 0, "UN", "CQ"},
       {"BTHello there", 0, "BT", "Hello there"},
       {"BT ", 0, "BT", ""},
       {"BTHello again", 0, "BT", "Hello again"},
       {"BT%", 0, "BT", ""},
       {"MBW1AW KB6SIM", 0, "MB", "W1AW KB6SIM"},
+      {"MBNone ", 0, "MB", "NONE"},
+      {"MBNone W1AW", 0, "MB", "NONE W1AW"},
+      {"MBW1AW KB6SIM N0SIM", 2, "MB", "NONE W1AW"},
       {"MBNone ", 0, "MB", "NONE"},
       {"MB1/2", 6, "MB", "NONE"},
       {"MYN0CALL-15", 0, "MY", "N0CALL-15"},
@@ -134,7 +162,7 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
       {"MwN", 1, "Mw", "10"},
       {"MWY", 0, "MW", "Y"},
       {"MGSIMA", 0, "MG", "SIMA"},
-      {"", 0, "Mg", ""},
+      {"", 0, "Mg", "ABCDEFG"},
   };
   SimFixture f(SimHostMode);
   for (const Case& c : cases) {
@@ -146,7 +174,100 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
   }
   EXPECT_EQ(f.Command("MA" + std::string(121, 'x')), Status("MA", 4));
   EXPECT_EQ(f.Command("UN" + std::string(121, 'x')), Status("UN", 4));
-  EXPECT_EQ(f.Command("UN" + std::string(120, 'x')), Status("UN", 0));
+}
+
+// Every number of the packet, HF and FAX setup screens: its lowest and highest value as the
+// screens send them (zero-padded to the field, hexadecimal behind "$") are taken and answered
+// back; one past either end is refused with 5 Range and changes nothing.
+TEST(SimParams, EveryNumberOfTheSetupScreensTakesItsWholeRange) {
+  struct Case {
+    const char* mnemonic;
+    bool hex;
+    int min, max;
+  };
+  const Case cases[] = {
+      // packet
+      {"AQ", false, 0, 120},
+      {"AX", false, 0, 180},
+      {"AH", false, 0, 20},
+      {"CX", false, 0, 2},
+      {"CK", false, 0, 250},
+      {"CQ", false, 0, 250},
+      {"DW", false, 0, 250},
+      {"FR", false, 1, 15},
+      {"MX", false, 1, 7},
+      {"MC", false, 0, 6},
+      {"Mi", false, 0, 250},
+      {"MN", false, 0, 6},
+      {"PL", false, 0, 255},
+      {"PE", false, 0, 127},
+      {"RP", false, 0, 250},
+      {"RY", false, 0, 15},
+      {"SL", false, 0, 250},
+      {"TI", false, 0, 15},
+      {"TD", false, 0, 120},
+      {"UR", false, 0, 10},
+      // HF
+      {"AD", false, 1, 9},
+      {"AT", false, 0, 255},
+      {"AO", false, 0, 250},
+      {"C1", false, 0, 5},
+      {"MP", false, 5, 99},
+      {"Mw", false, 5, 15},
+      // FAX
+      {"BI", true, 0, 0xFF},
+      {"AY", false, 1, 6},
+      {"PY", false, 0, 255},
+      {"CL", true, 0, 0xFF},
+      {"TU", false, 0, 200},
+      {"CP", true, 0, 0xFF},
+      {"FS", false, 0, 4},
+      {"TN", false, 0, 3},
+      {"CN", true, 0, 0xFF},
+      {"GR", false, 0, 6},
+      {"Cu", true, 0, 0xFFFF},
+      {"JU", false, 0, 15},
+      {"CW", true, 0, 0xFF},
+      {"HR", true, 0, 0xFF},
+      {"RE", true, 0, 0xFF},
+      {"RD", true, 0, 0xFF},
+      {"SP", true, 0, 0xFF},
+      {"TM", true, 0, 0xFF},
+  };
+  SimFixture f(SimHostMode);
+  for (const Case& c : cases) {
+    const std::string mn = c.mnemonic;
+    // The field width the screens use, and the forms they send and the query answers.
+    int width = c.hex ? (c.max > 0xFFF ? 4 : 2) : (c.max > 99 ? 3 : c.max > 9 ? 2 : 1);
+    auto sent = [&](int n) {
+      char text[16];
+      std::snprintf(text, sizeof text, c.hex ? "$%0*X" : "%0*d", width, n);
+      return std::string(text);
+    };
+    auto answered = [&](int n) { return c.hex ? sent(n) : std::to_string(n); };
+    for (int n : {c.min, c.max}) {
+      EXPECT_EQ(f.Command(mn + sent(n)), Status(mn, 0)) << mn << sent(n);
+      EXPECT_EQ(f.Command(mn), mn + answered(n));
+    }
+    EXPECT_EQ(f.Command(mn + (c.hex ? "$" : "") + std::to_string(c.max + 1)), Status(mn, 5))
+        << mn << " above " << c.max;
+    if (c.min > 0) {
+      EXPECT_EQ(f.Command(mn + std::to_string(c.min - 1)), Status(mn, 5)) << mn << " below";
+    }
+    EXPECT_EQ(f.Command(mn + "1x"), Status(mn, 1)) << mn << " malformed";
+    EXPECT_EQ(f.Command(mn), mn + answered(c.max)) << mn << " kept after the refusals";
+  }
+}
+
+TEST(SimParams, MyselcalFallsBackToTheOneMadeOfMycall) {
+  SimFixture f(SimHostMode);
+  EXPECT_EQ(f.Command("MG"), "MG") << "PK232 has too few letters for one";
+  EXPECT_EQ(f.Command("MYKD9SIM"), Status("MY", 0));
+  EXPECT_EQ(f.Command("MG"), "MGKSIM");
+  EXPECT_EQ(f.Command("MGABCD"), Status("MG", 0));
+  EXPECT_EQ(f.Command("MG"), "MGABCD") << "a SELCAL set is the one answered";
+  EXPECT_EQ(f.Command("MG    "), Status("MG", 0));
+  EXPECT_EQ(f.Command("MG"), "MGKSIM");
 }
 
 TEST(SimParams, ClockSetByDateAndRefusedWhenBad) {
