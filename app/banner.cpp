@@ -1,10 +1,11 @@
 // The start-up banner: VORLANE in block letters, eight rows, and a line under them.
 
+#include "app/startup.h"
+
 #include <cstring>
 
-#include "app/startup.h"
 #include "link/frames.h"
-#include "ui/input.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

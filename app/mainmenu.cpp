@@ -1,10 +1,10 @@
 #include "app/mainmenu.h"
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "terminal/screen.h"
-#include "ui/colours.h"
-#include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/mouse.h"
 
 const char* const MainMenuItems[MainMenuCount] = {
     "PACKET Screen", "AMTOR Screen",       "BAUDOT Screen", "ASCII Screen",  "MORSE Screen",

@@ -5,15 +5,16 @@
 #include <cstring>
 
 #include "app/mainmenu.h"
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/init.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "link/start.h"
 #include "pc/system.h"
 #include "pc/video.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

@@ -2,7 +2,8 @@
 // PK-232 on a pseudo-terminal, opened like a real port, polled every 300 ms as the terminal
 // screens do, and every frame taken in. The same loop is run twice: once waiting the program's
 // way (PcIdle until the next poll is due or a frame comes), once spinning on the clock and
-// FrameCount as the DOS program did. Prints CPU seconds per wall second of both and their ratio.
+// FrameCount, as a busy-polling loop would. Prints CPU seconds per wall second of both and their
+// ratio.
 //
 //   bench_link_idle [seconds per run, default 10]
 
@@ -12,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/clock.h"

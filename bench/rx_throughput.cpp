@@ -24,14 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/incoming.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/clock.h"
 #include "pc/pty.h"
 #include "pc/video.h"
-#include "ui/colours.h"
 #include "ui/window.h"
 
 namespace {

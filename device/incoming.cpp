@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "link/frames.h"
-#include "terminal/capture.h"
-#include "ui/colours.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -93,4 +93,13 @@ void HandleIncomingFrame() {
     std::fwrite(shown, 1, count, CaptureState.stream);
   }
   VidGetCursor(&SavedCursorRow, &SavedCursorCol);
+}
+
+void IncomingReset() {
+  for (ChannelInfo& c : ChannelState) c = ChannelInfo{};
+  CurrentChannel = 0;
+  LastShownChannel = NoChannel;
+  ReceiveWindow = nullptr;
+  SavedCursorRow = 0;
+  SavedCursorCol = 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What a frame from the controller means: received text per packet channel, echoes and link
 // messages are shown in the terminal's receive window (and captured); replies belong to the
-// command exchange. Also the state of the ten packet channels and the controller's error texts.
+// command exchange. Also the state of the ten packet channels.
 
 #include <cstdint>
 
@@ -30,6 +30,5 @@ extern int SavedCursorCol;
 // (with its "Channel %d:" header in PACKET mode when the channel changed) also goes to the capture
 // file while one is open and not on hold, and the hardware cursor becomes the saved cursor.
 void HandleIncomingFrame();
-
-// Text of a controller error code 1..21; nullptr for any other code.
-const char* ErrorText(int code);
+// Every channel idle, channel 0 current, nothing shown yet, no receive window.
+void IncomingReset();

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/params.h"
-#include "ui/colours.h"
 #include "ui/window.h"
 
 namespace {

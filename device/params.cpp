@@ -3,9 +3,11 @@
 
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/settings.h"
+#include "link/errors.h"
 #include "link/frames.h"
-#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
 #include "ui/window.h"
 
 uint8_t SendPacketChar = 0x0D;

@@ -1,9 +1,9 @@
 // The parameter tables: display name, mnemonic, kind, limits, width and built-in value of every
 // place, in display order, and the current values beside them.
+#include "device/params.h"
+
 #include <cstring>
 #include <iterator>
-
-#include "device/params.h"
 
 namespace {
 

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/settings.h"
+#include "link/errors.h"
 #include "link/serial.h"
 #include "link/trace.h"
 #include "pc/clock.h"
 #include "pc/system.h"
 #include "pc/video.h"
-#include "ui/input.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -317,4 +318,9 @@ void LinkAbort() {
   std::fputs("LINK ERROR...Program Abort", stdout);
   std::fflush(stdout);
   PcExit(3);
+}
+
+void FramesReset() {
+  RxFrame = ReceivedFrame{};
+  HeldFrame = SavedFrame{};
 }

@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
-constexpr uint8_t SOH = 0x01;
-constexpr uint8_t DLE = 0x10;
-constexpr uint8_t ETB = 0x17;
+#include "pc/ascii.h"
+
 constexpr int FrameDataSize = 700;
 
 // The last frame received: data without escapes, NUL-terminated.
@@ -58,6 +57,8 @@ void SendPoll();
 void Settle();
 // BREAK on the line for 200 ms.
 void SendBreak();
+// No frame received or held.
+void FramesReset();
 // Ends the program: the screen restored, "LINK ERROR...Program Abort" on standard output, exit
 // code 3.
 [[noreturn]] void LinkAbort();

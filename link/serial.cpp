@@ -1,10 +1,12 @@
+
 #include "link/serial.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link/trace.h"
+#include "pc/ascii.h"
 #include "pc/clock.h"
 #include "pc/serial.h"
 #include "pc/system.h"
@@ -22,10 +24,6 @@ const ComPort ComPorts[4] = {
 char SerialDeviceOverride[256] = "";
 
 constexpr uint8_t LineErrorByte = '!';
-constexpr uint8_t DleByte = 0x10;
-constexpr uint8_t EtbByte = 0x17;
-constexpr int UartClock = 115200;  // baud rate = UartClock / divisor
-constexpr int FallbackBaud = 9600;
 
 // The rings. Each position is owned by one side: the reader thread advances the Rx write
 // position, the program the Rx read position; the program advances the Tx write position, the
@@ -154,9 +152,9 @@ void RxStoreByte(uint8_t byte, bool line_error) {
     EscapeFlag.store(false, std::memory_order_relaxed);
   } else if (EscapeFlag.load(std::memory_order_relaxed)) {
     EscapeFlag.store(false, std::memory_order_relaxed);
-  } else if (byte == DleByte) {
+  } else if (byte == DLE) {
     EscapeFlag.store(true, std::memory_order_relaxed);
-  } else if (byte == EtbByte) {
+  } else if (byte == ETB) {
     frame_end = room;
     EscapeFlag.store(false, std::memory_order_relaxed);
   }

@@ -10,6 +10,10 @@
 
 constexpr int RxRingSize = 32768;
 constexpr int TxRingSize = 4096;
+// The UART's rate clock: baud rate = UartClock / divisor.
+constexpr int UartClock = 115200;
+// The rate used when the settings hold none.
+constexpr int FallbackBaud = 9600;
 
 // Complete frames (unescaped ETB bytes) stored in RxRing and not yet taken by the frame receiver.
 extern std::atomic<int16_t> FrameCount;

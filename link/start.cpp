@@ -3,17 +3,15 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/clock.h"
-#include "ui/colours.h"
 #include "ui/window.h"
 
 bool FoundInHostMode = false;
 
-constexpr int UartClock = 115200;
-constexpr int FallbackBaud = 9600;
 constexpr int DetectAttempts = 9;        // "*" bytes sent before the silence check
 constexpr int DetectEmptyReads = 15;     // empty reads that end one attempt
 constexpr uint32_t DetectReadMs = 1000;  // one attempt reads no longer, whatever arrives
@@ -152,4 +150,9 @@ void SetControllerClock() {
 
 void SendHostSetup() {
   for (const char* command : HostSetupCommands) SendCommandText(command);
+}
+
+void StartReset() {
+  FoundInHostMode = false;
+  LastDetectByte = -1;
 }

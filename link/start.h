@@ -11,3 +11,5 @@ void LinkReinitialise();
 // The clock command "DA" with the current UTC time, and the seven fixed set-up commands.
 void SetControllerClock();
 void SendHostSetup();
+// Nothing found yet: the next start detects the controller afresh.
+void StartReset();

@@ -1,3 +1,4 @@
+
 #include "link/trace.h"
 
 #include <cstdio>
@@ -5,13 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "pc/ascii.h"
 #include "pc/clock.h"
 
 bool TraceOn = false;
-
-constexpr uint8_t SohByte = 0x01;
-constexpr uint8_t DleByte = 0x10;
-constexpr uint8_t EtbByte = 0x17;
 
 // A run of raw bytes in one direction, written as one line when it ends.
 struct RawRun {
@@ -20,8 +18,8 @@ struct RawRun {
   uint32_t last_ms = 0;
 };
 
-// The poll of a background tick may queue bytes from another thread, so everything below is
-// taken under TraceLock.
+// Received bytes are traced from the serial service thread, sent ones from the program, so
+// everything below is taken under TraceLock.
 static std::mutex TraceLock;
 static std::FILE* TraceFile = nullptr;
 static RawRun RawTx;
@@ -144,7 +142,7 @@ void TraceTxFrameEnd(const uint8_t* frame, size_t count, bool retry) {
   EndRuns();
   size_t at = 0;
   int sync = 0;
-  while (at < count && frame[at] == SohByte) {
+  while (at < count && frame[at] == SOH) {
     ++sync;
     ++at;
   }
@@ -157,9 +155,9 @@ void TraceTxFrameEnd(const uint8_t* frame, size_t count, bool retry) {
   std::string data;
   while (at < count) {
     uint8_t byte = frame[at++];
-    if (byte == DleByte && at < count) {
+    if (byte == DLE && at < count) {
       data += static_cast<char>(frame[at++]);
-    } else if (byte != EtbByte || at < count) {
+    } else if (byte != ETB || at < count) {
       data += static_cast<char>(byte);
     }
   }

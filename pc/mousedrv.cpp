@@ -12,12 +12,12 @@ static void ClampPosition(MouseDriver* d) {
 uint16_t MouseDriverCall(MouseDriver* d, int rows, uint16_t function, uint16_t* bx, uint16_t* cx,
                          uint16_t* dx) {
   if (!d->present) {
-    if (function == 0) return 0;
-    if (function == 3) *bx = 0;
+    if (function == MouseReset) return 0;
+    if (function == MousePosition) *bx = 0;
     return function;
   }
   switch (function) {
-    case 0:  // reset: hidden, whole screen, the driver's own pointer
+    case MouseReset:  // reset: hidden, whole screen, the driver's own pointer
       d->hide_count = 1;
       d->y_min = 0;
       d->y_max = std::max(rows, 1) * MousePixelsPerCell - 1;
@@ -26,23 +26,23 @@ uint16_t MouseDriverCall(MouseDriver* d, int rows, uint16_t function, uint16_t* 
       ClampPosition(d);
       *bx = 2;  // two buttons
       return 0xFFFF;
-    case 1:
+    case MouseShowPointer:
       if (d->hide_count > 0) d->hide_count--;
       break;
-    case 2:
+    case MouseHidePointer:
       d->hide_count++;
       break;
-    case 3:
+    case MousePosition:
       *bx = d->buttons;
       *cx = static_cast<uint16_t>(d->x);
       *dx = static_cast<uint16_t>(d->y);
       break;
-    case 4:
+    case MouseMovePointer:
       d->x = static_cast<int16_t>(*cx);
       d->y = static_cast<int16_t>(*dx);
       ClampPosition(d);
       break;
-    case 8: {
+    case MouseVerticalRange: {
       int low = static_cast<int16_t>(*cx);
       int high = static_cast<int16_t>(*dx);
       if (low > high) std::swap(low, high);
@@ -51,7 +51,7 @@ uint16_t MouseDriverCall(MouseDriver* d, int rows, uint16_t function, uint16_t* 
       ClampPosition(d);
       break;
     }
-    case 10:
+    case MouseTextPointer:
       if (*bx == 0) {  // software text pointer; 1 asks for the hardware cursor, kept as is
         d->screen_mask = *cx;
         d->pointer_mask = *dx;

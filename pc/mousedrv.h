@@ -1,16 +1,16 @@
 #pragma once
-// The state and calls of the DOS mouse driver, shared by the platform backends: the pointer's
-// position in the driver's pixels (8 per character cell), its show/hide counter, the vertical
-// range and the text pointer's masks. A backend feeds in where the pointer is and which buttons
-// are down; PcMouseInt is MouseDriverCall on that state.
+// The state and calls of the mouse driver interface (functions 0 to 10), shared by the platform
+// backends: the pointer's position in the driver's pixels (8 per character cell), its show/hide
+// counter, the vertical range and the text pointer's masks. A backend feeds in where the pointer is
+// and which buttons are down; PcMouseInt is MouseDriverCall on that state.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 
+#include "pc/mouse.h"
 #include "pc/video.h"
 
-constexpr int MousePixelsPerCell = 8;
 // The driver's own text pointer: the cell's colours inverted, the character kept.
 constexpr uint16_t MouseDefaultScreenMask = 0x77FF;
 constexpr uint16_t MouseDefaultPointerMask = 0x7700;

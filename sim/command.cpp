@@ -1,10 +1,11 @@
 // The controller's own command line, before host mode and in the program's dumb terminal: every
 // byte echoed, a line ended by CR, the "cmd:" prompt, commands by name or a leading part of it.
 
+#include "sim/internal.h"
+
 #include <cstdint>
 #include <string>
 
-#include "sim/internal.h"
 #include "sim/store.h"
 
 static const char SignOnText[] =

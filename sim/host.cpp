@@ -3,10 +3,11 @@
 // answered with their mnemonic and a status byte, or with the value a query asks for; polls are
 // answered with the oldest waiting frame or with "GG" and status 0.
 
+#include "sim/internal.h"
+
 #include <cstdio>
 #include <string>
 
-#include "sim/internal.h"
 #include "sim/store.h"
 
 constexpr uint8_t CommandChannel = 0x4F;
@@ -215,11 +216,11 @@ void SimHostByte(Sim* sim, uint8_t byte) {
   switch (sim->rx_step) {
     case Sim::RxIdle:
       // Raw text outside a block is ignored in host mode.
-      if (byte == SimSOH) sim->rx_step = Sim::RxControl;
+      if (byte == SOH) sim->rx_step = Sim::RxControl;
       return;
     case Sim::RxControl:
-      if (byte == SimSOH) return;  // two SOH in a row: the block starts afresh
-      if (byte == SimETB) {
+      if (byte == SOH) return;  // two SOH in a row: the block starts afresh
+      if (byte == ETB) {
         sim->rx_step = Sim::RxIdle;
         return;
       }
@@ -232,14 +233,14 @@ void SimHostByte(Sim* sim, uint8_t byte) {
     case Sim::RxData:
       if (sim->rx_escape) {
         sim->rx_escape = false;
-      } else if (byte == SimDLE) {
+      } else if (byte == DLE) {
         sim->rx_escape = true;
         return;
-      } else if (byte == SimSOH) {
+      } else if (byte == SOH) {
         // An unescaped SOH inside a block: the broken block is dropped and a new one begins.
         sim->rx_step = Sim::RxControl;
         return;
-      } else if (byte == SimETB) {
+      } else if (byte == ETB) {
         sim->rx_step = Sim::RxIdle;
         if (!sim->rx_overflow) Block(sim, sim->rx_control, sim->rx_data);
         sim->rx_data.clear();

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/ascii.h"
 #include "sim/sim.h"
 
-constexpr uint8_t SimSOH = 0x01;
-constexpr uint8_t SimDLE = 0x10;
-constexpr uint8_t SimETB = 0x17;
 constexpr int SimChannels = 10;
 // A block longer than this is broken input: it is dropped whole.
 constexpr size_t SimMaxBlock = 1024;

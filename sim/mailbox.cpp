@@ -2,10 +2,11 @@
 // K1 kills, S1 starts a message that the program's data then fills up to a Ctrl-Z. Long answers
 // come in several "L1" or "R1" frames, the first as the reply, the rest at the next polls.
 
+#include "sim/internal.h"
+
 #include <cstdio>
 #include <string>
 
-#include "sim/internal.h"
 #include "sim/store.h"
 
 namespace {

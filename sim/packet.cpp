@@ -2,10 +2,11 @@
 // few invented stations at the far end that answer a connect and talk back; the channel status
 // that CO reports; the stations heard; monitored traffic while MONITOR is not 0.
 
+#include "sim/internal.h"
+
 #include <cstdio>
 #include <string>
 
-#include "sim/internal.h"
 #include "sim/store.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // A simulated controller served on a pseudo-terminal in this process, for `vorlane --sim`: the
 // pty's service thread feeds it and ticks it; nothing else touches it while it runs.
 
+#include "sim/sim.h"
+
 #include <mutex>
 
 #include "pc/clock.h"
 #include "pc/pty.h"
-#include "sim/sim.h"
 
 static Sim* PtySim = nullptr;
 static std::mutex PtySimLock;

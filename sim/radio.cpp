@@ -3,10 +3,11 @@
 // the program is "transmitted" at the mode's pace and echoed; text from the air arrives now and
 // then while receiving, at the same pace.
 
+#include "sim/internal.h"
+
 #include <cstring>
 #include <string>
 
-#include "sim/internal.h"
 #include "sim/store.h"
 
 namespace {

@@ -117,14 +117,14 @@ void SimSendRaw(Sim* sim, const std::string& bytes) {
 
 std::string SimEncodeFrame(uint8_t control, const std::string& data) {
   std::string frame;
-  frame += static_cast<char>(SimSOH);
+  frame += static_cast<char>(SOH);
   frame += static_cast<char>(control);
   for (char c : data) {
     uint8_t byte = static_cast<uint8_t>(c);
-    if (byte == SimSOH || byte == SimDLE || byte == SimETB) frame += static_cast<char>(SimDLE);
+    if (byte == SOH || byte == DLE || byte == ETB) frame += static_cast<char>(DLE);
     frame += c;
   }
-  frame += static_cast<char>(SimETB);
+  frame += static_cast<char>(ETB);
   return frame;
 }
 

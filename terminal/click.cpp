@@ -1,13 +1,14 @@
 // The mouse map of the split-screen terminal: a click on a field of the status box acts like the
 // key that changes that field.
 
+#include "terminal/commands.h"
+
 #include <iterator>
 
-#include "app/settings.h"
-#include "terminal/commands.h"
+#include "config/settings.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
-#include "ui/input.h"
+#include "ui/keys.h"
 
 namespace {
 

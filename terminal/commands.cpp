@@ -1,20 +1,22 @@
 #include "terminal/commands.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "app/settings.h"
+#include "config/macros.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "terminal/actions.h"
-#include "terminal/capture.h"
 #include "terminal/divider.h"
-#include "terminal/macros.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
-#include "ui/input.h"
+#include "ui/keys.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -374,4 +376,11 @@ int TerminalCommand(uint8_t scan, int* cursor_row, int* cursor_col, int* length,
     return cell.fn(c, cell);
   }
   return 0;
+}
+
+void CommandsReset() {
+  for (uint8_t& flag : ConverseFlags) flag = 1;
+  CallSignText[0] = '\0';
+  SelcalText[0] = '\0';
+  std::snprintf(MorseSpeedText, sizeof MorseSpeedText, "20");
 }

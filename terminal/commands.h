@@ -32,3 +32,6 @@ uint8_t ModeMenu(int mode);
 // Asks for the Morse speed (4 to 100 words per minute) and leaves it in MorseSpeedText; Escape or
 // an empty entry keeps the old text. Always returns 1.
 int MorseSpeedPrompt();
+
+// The converse flags on, the call sign and SELCAL empty, the Morse speed text "20".
+void CommandsReset();

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/errors.h"
 #include "link/frames.h"
 #include "pc/video.h"
 #include "terminal/screen.h"
-#include "ui/input.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

@@ -1,21 +1,23 @@
 // The menus and lists of the terminal commands: the mode command menus, Choose a Mode and the
 // Stations Heard list.
 
+#include "terminal/commands.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/params.h"
 #include "link/frames.h"
 #include "pc/clock.h"
 #include "terminal/actions.h"
-#include "terminal/commands.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/keys.h"
 #include "ui/menu.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

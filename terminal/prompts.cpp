@@ -1,18 +1,22 @@
 // The terminal commands that ask the operator for a text: Connect, the AMTOR calls, the Morse
 // speed and the beacon interval.
 
+#include "terminal/commands.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/incoming.h"
 #include "device/params.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "terminal/actions.h"
-#include "terminal/commands.h"
 #include "terminal/status.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
 #include "ui/window.h"
 
 namespace {

@@ -3,19 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/clock.h"
 #include "terminal/actions.h"
-#include "terminal/capture.h"
 #include "terminal/commands.h"
 #include "terminal/divider.h"
 #include "terminal/status.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -270,4 +272,15 @@ void TerminalScreen() {
     MailboxOpen = false;
   }
   CloseWindows();
+}
+
+void ScreenStateReset() {
+  TransmitLine = TransmitBuffer{};
+  SendNow = false;
+  UploadPause = 0;
+  PollInterval = 300;
+  AmtorStandby = true;
+  TransmitWindow = nullptr;
+  DividerWindow = nullptr;
+  StatusWindow = nullptr;
 }

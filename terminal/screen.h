@@ -56,3 +56,6 @@ void TerminalClick(uint16_t buttons, int row, int col, uint8_t* ascii, uint8_t* 
 
 // Sends the transmit line as a data frame on the current channel and starts a new one.
 void TransmitSend();
+
+// The transmit line empty, nothing due, no windows, the PACKET poll interval, AMTOR in standby.
+void ScreenStateReset();

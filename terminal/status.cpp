@@ -5,15 +5,15 @@
 #include <ctime>
 #include <iterator>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
 #include "link/frames.h"
 #include "pc/clock.h"
-#include "terminal/capture.h"
 #include "terminal/screen.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -343,4 +343,11 @@ void StatusParamFields() {
   if (CurrentMode == ModeBaudot || CurrentMode == ModeAscii) {
     StatusPut(0, 41, HfValues[PlaceWIDESHFT]);
   }
+}
+
+void StatusReset() {
+  LastDirection = NothingShown;
+  LastAmtorState = NothingShown;
+  LastAmtorMode = NothingShown;
+  StatusRefresh = ChannelStatusRefresh;
 }

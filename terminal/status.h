@@ -28,6 +28,9 @@ void ModeStatusRefresh();
 // Local time at screen row ScreenRows - 3, UTC at ScreenRows - 2 (column 73), the local date on
 // the bottom border (column 71).
 void ClockFields();
+
+// Nothing shown yet, the refresh for PACKET.
+void StatusReset();
 // The three clock texts for now: date "%.2d/%.2d/%.2d" (month, day, year of the century), local
 // time "%.2d:%.2d", UTC "%.2d:%.2dZ". Each buffer holds at least 9 bytes.
 void ClockTexts(char* date, char* local_time, char* utc_time);

@@ -1,17 +1,16 @@
-// The text prompt, the program-name prompt, the message box and the controller error box. Each
-// opens its window on entry and closes it before it returns.
+#include "ui/boxes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
-#include "device/incoming.h"
-#include "link/frames.h"
+#include "config/colours.h"
 #include "pc/clock.h"
+#include "pc/mouse.h"
 #include "pc/video.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -19,10 +18,7 @@ constexpr int PromptRow = 9;
 constexpr int PromptLongest = static_cast<int>(sizeof PromptScratch) - 2;  // room for a result
 constexpr char MsgBoxFooter[] = " Hit any Key to Continue ";
 constexpr int MsgBoxFooterLength = static_cast<int>(sizeof MsgBoxFooter) - 1;
-constexpr uint16_t ButtonLeft = 1;
 
-bool MailboxOpen = false;
-bool QuietErrors = false;
 char PromptScratch[82];
 
 struct PromptTitle {
@@ -106,7 +102,7 @@ void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int heigh
     uint8_t ascii = KbdPoll(&scan);
     if (ascii != 0 || scan != 0) break;
     MouseRead();
-    if ((MouseButtons & ButtonLeft) != 0) {
+    if ((MouseButtons & MouseButtonLeft) != 0) {
       MouseWaitRelease();
       if (MouseY == footer_row && MouseX >= footer_left &&
           MouseX <= footer_left + MsgBoxFooterLength - 1)
@@ -118,26 +114,6 @@ void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int heigh
   WinClose(w);
 }
 
-// The mailbox gives some codes other meanings: inside it 11, 19 and 20 are read as 19, 20 and 21;
-// outside it 21 is read as 18.
-static int MailboxCode(int code) {
-  if (MailboxOpen) {
-    if (code == 11) return 19;
-    if (code == 19) return 20;
-    if (code == 20) return 21;
-    return code;
-  }
-  return code == 21 ? 18 : code;
-}
-
-void ErrorBox(const char* title) {
-  if (ProgramConfig.unknown_command_errors == 0 || QuietErrors) return;
-  RxFrame.error = static_cast<int8_t>(MailboxCode(RxFrame.error));
-  const char* text = ErrorText(RxFrame.error);
-  char unknown[24];
-  if (text == nullptr) {
-    std::snprintf(unknown, sizeof unknown, "Error %d", RxFrame.error);
-    text = unknown;
-  }
-  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 25, 1, 30, text, title);
+void Beep() {
+  VideoBeep();
 }

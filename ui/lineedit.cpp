@@ -2,12 +2,15 @@
 // parameter values, file names, macro texts. The field starts at the window cursor and runs on in
 // reading order; the caller's window leaves room for it.
 
+#include "ui/lineedit.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "pc/video.h"
-#include "ui/input.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -200,4 +203,8 @@ static void Character(Editor* e, uint8_t ch) {
   e->text[e->length] = '\0';
   WinPutc(e->w, ch, false);
   Rewrite(e, e->length, false);
+}
+
+void LineEditReset() {
+  PendingKey = 0;
 }

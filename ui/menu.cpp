@@ -4,14 +4,13 @@
 #include <cstdio>
 
 #include "pc/clock.h"
+#include "pc/mouse.h"
 #include "pc/video.h"
-#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
-constexpr uint16_t MouseMovePointer = 4;
-constexpr int PixelsPerCell = 8;
-constexpr uint16_t ButtonRight = 2;
 constexpr uint16_t ButtonBoth = 3;
 
 uint8_t MenuHighlight(uint8_t text_attr) {
@@ -88,8 +87,8 @@ int MenuSelect(MenuSpec menu) {
 
   MouseShow();
   uint16_t bx = 0;
-  uint16_t x = static_cast<uint16_t>(menu.left * PixelsPerCell);
-  uint16_t y = static_cast<uint16_t>((menu.top + current) * PixelsPerCell);
+  uint16_t x = static_cast<uint16_t>(menu.left * MousePixelsPerCell);
+  uint16_t y = static_cast<uint16_t>((menu.top + current) * MousePixelsPerCell);
   MouseCall(MouseMovePointer, &bx, &x, &y);
 
   int chosen = -1;
@@ -108,13 +107,13 @@ int MenuSelect(MenuSpec menu) {
         chosen = menu.count - 1;
         break;
       }
-      if (buttons != ButtonRight && InItems(menu, MouseX, MouseY)) {
+      if (buttons != MouseButtonRight && InItems(menu, MouseX, MouseY)) {
         chosen = MouseY - menu.top;
         break;
       }
     } else {
-      int col = MouseX / PixelsPerCell;
-      int row = MouseY / PixelsPerCell;
+      int col = MouseX / MousePixelsPerCell;
+      int row = MouseY / MousePixelsPerCell;
       if (InItems(menu, col, row) && row - menu.top != pointer_item && !menu.colour_samples) {
         DrawBar(w, menu, current, menu.text_attr);
         current = pointer_item = row - menu.top;

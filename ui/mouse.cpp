@@ -1,19 +1,12 @@
-#include "pc/mouse.h"
+#include "ui/mouse.h"
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "pc/clock.h"
-#include "ui/input.h"
+#include "pc/mouse.h"
+#include "ui/keys.h"
 #include "ui/video.h"
-
-constexpr uint16_t MouseReset = 0;
-constexpr uint16_t MouseShowPointer = 1;
-constexpr uint16_t MouseHidePointer = 2;
-constexpr uint16_t MousePosition = 3;
-constexpr uint16_t MouseVerticalRange = 8;
-constexpr uint16_t MouseTextPointer = 10;
-constexpr int PixelsPerCell = 8;
 
 uint16_t MouseButtons = 0;
 uint16_t MouseX = 0;
@@ -36,7 +29,7 @@ void MouseInit(bool colour_monitor) {
     MouseCall(MouseTextPointer, &MouseButtons, &MouseX, &MouseY);
   }
   MouseX = 0;
-  MouseY = static_cast<uint16_t>((VidRows() - 1) * PixelsPerCell);
+  MouseY = static_cast<uint16_t>((VidRows() - 1) * MousePixelsPerCell);
   MouseCall(MouseVerticalRange, &MouseButtons, &MouseX, &MouseY);
 }
 
@@ -48,8 +41,8 @@ void MouseWaitRelease() {
     if (buttons == 0) break;
     PcIdle(InputIdleMs);
   }
-  MouseX = static_cast<uint16_t>(MouseX / PixelsPerCell);
-  MouseY = static_cast<uint16_t>(MouseY / PixelsPerCell);
+  MouseX = static_cast<uint16_t>(MouseX / MousePixelsPerCell);
+  MouseY = static_cast<uint16_t>(MouseY / MousePixelsPerCell);
 }
 
 void MouseRead() {
@@ -62,4 +55,10 @@ void MouseShow() {
 
 void MouseHide() {
   MouseCall(MouseHidePointer, nullptr, nullptr, nullptr);
+}
+
+void MouseStateReset() {
+  MouseButtons = 0;
+  MouseX = 0;
+  MouseY = 0;
 }

@@ -10,7 +10,7 @@
 
 #include "pc/system.h"
 #include "pc/video.h"
-#include "ui/input.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
 
 // Double-line box drawing characters of code page 437.

@@ -1,14 +1,16 @@
 // Text output into a window: single characters with their control meanings, and strings written
 // as runs of printable text with the control bytes between them.
 
+#include "ui/window.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "pc/ascii.h"
 #include "pc/video.h"
-#include "ui/input.h"
+#include "ui/mouse.h"
 #include "ui/video.h"
-#include "ui/window.h"
 
 constexpr uint8_t CharNul = 0x00;
 constexpr uint8_t CharBel = 0x07;
@@ -16,7 +18,6 @@ constexpr uint8_t CharBs = 0x08;
 constexpr uint8_t CharTab = 0x09;
 constexpr uint8_t CharLf = 0x0A;
 constexpr uint8_t CharCr = 0x0D;
-constexpr uint8_t CharDle = 0x10;  // makes the byte after it a character to show
 constexpr int TabStep = 4;
 constexpr int RunMax = VideoColumns;
 
@@ -123,7 +124,7 @@ void WinPutc(TextWindow* w, uint8_t ch, bool raw) {
 
 static bool EndsRun(uint8_t ch) {
   return ch == CharLf || ch == CharCr || ch == CharTab || ch == CharBel || ch == CharBs ||
-         ch == CharDle;
+         ch == DLE;
 }
 
 static bool FollowsRun(uint8_t ch) {
@@ -146,10 +147,10 @@ void WinPuts(TextWindow* w, const char* text) {
     size_t k = quoted_first ? 1 : 0;
     while (p[k] != CharNul && !EndsRun(p[k])) ++k;
     size_t run = k;
-    if (p[k] == CharDle) run = p[k + 1] != CharNul ? k + 2 : k + 1;
+    if (p[k] == DLE) run = p[k + 1] != CharNul ? k + 2 : k + 1;
     quoted_first = false;
     if (run > static_cast<size_t>(room)) {
-      quoted_first = p[k] == CharDle && static_cast<size_t>(room) == k + 1;
+      quoted_first = p[k] == DLE && static_cast<size_t>(room) == k + 1;
       run = static_cast<size_t>(room);
     }
     bool at_edge = false;

@@ -1,6 +1,6 @@
 #pragma once
-// Shared between the platform engineer's files of the headless backend: the input script and the
-// clock's hooks into it.
+// Shared between the files of the headless backend: the input script and the clock's hooks into
+// it.
 
 #include <cstdint>
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/baud.h"
 
 constexpr uint32_t TickMs = 10;
 constexpr size_t ReadChunk = 4096;
@@ -41,17 +42,6 @@ struct PtyPair {
   std::string out;  // bytes for the program not yet written
 };
 static PtyPair Pair;
-
-struct SpeedCode {
-  speed_t code;
-  int baud;
-};
-static const SpeedCode Speeds[] = {
-    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
-    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
-    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
-    {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-};
 
 static void CloseFd(int* fd) {
   if (*fd >= 0) close(*fd);
@@ -200,11 +190,7 @@ int PcPtyBaud() {
   if (Pair.slave < 0) return 0;
   termios current{};
   if (tcgetattr(Pair.slave, &current) != 0) return 0;
-  speed_t code = cfgetospeed(&current);
-  for (const SpeedCode& entry : Speeds) {
-    if (entry.code == code) return entry.baud;
-  }
-  return 0;
+  return BaudFromCode(cfgetospeed(&current));
 }
 
 void PcPtyStop() {

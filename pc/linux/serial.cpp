@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/baud.h"
 #include "pc/linux/serial_marks.h"
 
 constexpr size_t ReadChunk = 4096;
@@ -43,27 +44,6 @@ struct SerialLine {
   char lock_path[300] = "";  // the lock file this process made; empty for none
 };
 static SerialLine Line;
-
-struct BaudCode {
-  int baud;
-  speed_t code;
-};
-static const BaudCode BaudCodes[] = {
-    {50, B50},       {75, B75},         {110, B110},       {134, B134},     {150, B150},
-    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
-    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200}, {230400, B230400},
-};
-
-static bool BaudToCode(int baud, speed_t* code) {
-  for (const BaudCode& entry : BaudCodes) {
-    if (entry.baud == baud) {
-      *code = entry.code;
-      return true;
-    }
-  }
-  return false;
-}
 
 // The UUCP name of a device: the path after /dev/ with '/' as '_' (/dev/pts/3 gives pts_3).
 static void LockName(const char* device, char* name, size_t name_len) {

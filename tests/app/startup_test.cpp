@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
 #include "tests/support/sim_line.h"
-#include "ui/input.h"
+#include "ui/keys.h"
 
 namespace {
 

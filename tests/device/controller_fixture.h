@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/incoming.h"
 #include "device/params.h"
 #include "link/frames.h"
@@ -19,8 +20,10 @@
 #include "pc/headless/headless.h"
 #include "tests/support/frame_reader.h"
 #include "tests/support/program_state.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 class ControllerFixture : public ::testing::Test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "device/capture.h"
 #include "pc/video.h"
-#include "terminal/capture.h"
 #include "tests/device/controller_fixture.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/init.h"
 #include "device/params.h"
 #include "link/frames.h"
@@ -13,7 +14,6 @@
 #include "pc/headless/headless.h"
 #include "tests/support/program_state.h"
 #include "tests/support/sim_line.h"
-#include "ui/colours.h"
 #include "ui/window.h"
 
 namespace {

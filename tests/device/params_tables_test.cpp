@@ -8,6 +8,7 @@
 
 #include "device/incoming.h"
 #include "device/params.h"
+#include "link/errors.h"
 
 namespace {
 

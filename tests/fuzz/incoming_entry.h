@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
 #include "device/incoming.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
-#include "ui/colours.h"
 #include "ui/window.h"
 
 struct IncomingRun {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/serial.h"
 #include "pc/video.h"
 #include "tests/link/link_fixture.h"
-#include "ui/input.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

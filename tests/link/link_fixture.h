@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/clock.h"
 #include "pc/headless/headless.h"
-#include "ui/input.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
 
 inline std::string Bytes(std::initializer_list<int> values) {
   std::string text;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "link/start.h"

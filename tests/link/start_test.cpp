@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/headless/headless.h"

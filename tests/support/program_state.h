@@ -1,35 +1,43 @@
 #pragma once
-// Test support: puts the program's shared state (settings, screen geometry, mode and channels,
-// the parameter table, the received and held frames, the toolkit's switches) back to how the
-// program starts, on a fresh headless platform with the base window open.
+// Test support: puts the program's shared state back to how the program starts, through each
+// module's own reset, on a fresh headless platform with the base window open.
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/macros.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
+#include "link/start.h"
 #include "pc/headless/headless.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "terminal/commands.h"
+#include "terminal/screen.h"
+#include "terminal/status.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 inline void ResetProgramState(uint32_t idle_limit_ms = 60000) {
   HeadlessReset();
   HeadlessSetIdleLimit(idle_limit_ms);
+  SettingsReset();
+  MacrosReset();
   ParamsReset();
-  ProgramConfig = ProgramSettings{};
-  ScreenRows = 25;
-  SetScreenGeometry();
-  CurrentMode = ModePacket;
-  CurrentChannel = 0;
-  LastShownChannel = NoChannel;
-  for (ChannelInfo& c : ChannelState) c = ChannelInfo{};
-  MailboxOpen = false;
-  QuietErrors = false;
-  HeldFrame = SavedFrame{};
-  RxFrame = ReceivedFrame{};
+  IncomingReset();
+  CaptureReset();
+  ErrorsReset();
+  FramesReset();
+  StartReset();
+  LineEditReset();
+  MouseStateReset();
+  StatusReset();
+  CommandsReset();
+  ScreenStateReset();
   ColourSchemeSelect(false);
   ScreenInit(0x07, false);
 }
@@ -38,6 +46,6 @@ inline void ResetProgramState(uint32_t idle_limit_ms = 60000) {
 // sent so far, for tests of what comes after the link is up.
 inline void OpenTestPort() {
   PortOpen(0x3F8, 4);
-  PortConfigure(115200 / 9600, 0, 8, 1);
+  PortConfigure(UartClock / 9600, 0, 8, 1);
   HeadlessTakeSent();
 }

@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
-#include "terminal/capture.h"
 #include "terminal/screen.h"
 #include "tests/support/program_state.h"
 #include "tests/support/sim_line.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/keys.h"
 #include "ui/window.h"
 
 namespace {

@@ -16,22 +16,25 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/macros.h"
+#include "config/settings.h"
+#include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
-#include "terminal/capture.h"
 #include "terminal/commands.h"
-#include "terminal/macros.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
 #include "tests/support/frame_reader.h"
 #include "tests/support/program_state.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 struct SentFrame {
@@ -43,13 +46,6 @@ class TerminalFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    for (uint8_t& f : ConverseFlags) f = 1;
-    CallSignText[0] = '\0';
-    SelcalText[0] = '\0';
-    for (auto& m : MacroTable) m[0] = '\0';
-    AmtorStandby = true;
-    UploadPause = 0;
-    SendNow = false;
     SendPacketChar = 0x0D;
     IncomingFrameHandler = HandleIncomingFrame;
     HeadlessPeer peer;

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/colours.h"
+#include "config/settings.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
-#include "ui/colours.h"
-#include "ui/input.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 class UiTest : public ::testing::Test {

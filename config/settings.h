@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/colours.h"
+#include "config/colours.h"
 
 struct ProgramSettings {
   int16_t baud_rate = 9600;
@@ -52,3 +52,6 @@ struct ScrollBack {
 extern ScrollBack ScrollBackStore;
 void ScrollBackAllocate(int size);
 void ScrollBackRelease();
+
+// Everything above back to how the program starts (the scroll-back released).
+void SettingsReset();

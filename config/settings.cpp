@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "config/settings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,4 +41,14 @@ void ScrollBackRelease() {
   }
   std::free(ScrollBackStore.lines);
   ScrollBackStore = ScrollBack{};
+}
+
+void SettingsReset() {
+  ProgramConfig = ProgramSettings{};
+  Want43Lines = false;
+  MailOverride = -1;
+  ScreenRows = 25;
+  SetScreenGeometry();
+  CurrentMode = ModePacket;
+  ScrollBackRelease();
 }

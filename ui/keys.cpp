@@ -1,10 +1,9 @@
-#include "pc/keyboard.h"
+#include "ui/keys.h"
 
 #include <cstdint>
 
 #include "pc/clock.h"
-#include "pc/video.h"
-#include "ui/input.h"
+#include "pc/keyboard.h"
 
 uint8_t KbdPoll(uint8_t* scan) {
   KeyEvent key;
@@ -18,8 +17,4 @@ uint8_t KbdRead(uint8_t* scan) {
   while (!PcKeyPoll(&key)) PcIdle(InputIdleMs);
   if (scan != nullptr) *scan = key.scan;
   return key.ascii;
-}
-
-void Beep() {
-  VideoBeep();
 }

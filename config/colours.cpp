@@ -1,4 +1,4 @@
-#include "ui/colours.h"
+#include "config/colours.h"
 
 #include <algorithm>
 #include <iterator>

@@ -28,3 +28,5 @@ const char* CaptureLabel();
 void CaptureClose();
 // Closes the upload file; the upload has ended.
 void UploadClose();
+// Both files closed and their names back to the defaults.
+void CaptureReset();

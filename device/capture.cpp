@@ -1,4 +1,4 @@
-#include "terminal/capture.h"
+#include "device/capture.h"
 
 CaptureInfo CaptureState;
 UploadInfo UploadState;
@@ -17,4 +17,11 @@ void CaptureClose() {
 void UploadClose() {
   if (UploadState.stream != nullptr) std::fclose(UploadState.stream);
   UploadState.stream = nullptr;
+}
+
+void CaptureReset() {
+  CaptureClose();
+  UploadClose();
+  CaptureState = CaptureInfo{};
+  UploadState = UploadInfo{};
 }

@@ -14,3 +14,5 @@ extern char MacroTable[MacroCount][MacroTextSize];
 
 // The entry of an Alt-digit key, nullptr for any other scan code.
 const char* MacroForScan(uint8_t scan);
+// Every macro empty.
+void MacrosReset();

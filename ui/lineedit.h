@@ -1,0 +1,13 @@
+#pragma once
+// The single-line editor used for every text the operator types outside the terminal.
+
+#include "ui/window.h"
+
+// A key the line editor takes as typed first (0 for none).
+extern uint8_t PendingKey;
+
+// Edits buffer (room for max_len + 1 bytes) at the window cursor. The result is ESC alone when
+// cancelled, empty when Enter came at once, else the text up to the cursor without trailing blanks.
+void LineEdit(TextWindow* w, char* buffer, int max_len);
+// No pending key.
+void LineEditReset();
