@@ -19,13 +19,16 @@ constexpr const char* Usage =
     "  --device PATH  serial device of the PK-232 for this run, whatever COM port the\n"
     "                 settings hold (also the environment variable VORLANE_DEVICE)\n"
     "  --sim          run against the built-in simulated PK-232 instead of a serial port\n"
+    "                 (not together with --device; it wins over VORLANE_DEVICE)\n"
     "  --trace FILE   append a line to FILE for every frame and every run of raw text\n"
     "                 that crosses the serial line\n"
     "  --help         this text\n"
     "  --version      the program's version\n"
     "\n"
-    "Exit codes: 0 normal end, 3 the controller stopped answering or the device could not\n"
-    "be opened, 255 out of memory for a window, 128+N ended by signal N.\n";
+    "Exit codes: 0 normal end; 2 a usage error in the command line, or standard input and\n"
+    "output are not a terminal VORLANE can use; 3 the controller stopped answering, or the\n"
+    "device could not be opened or went away; 255 out of memory for a window; 128+N ended\n"
+    "by signal N.\n";
 
 }  // namespace
 
@@ -55,9 +58,6 @@ int main(int argc, char** argv) {
     // The controller's thread ends before the program does, whichever way out it takes.
     std::atexit(SimStopPty);
   }
-  if (PcScreenStart() != 0) {
-    std::fprintf(stderr, "vorlane: standard input and output must be a terminal\n");
-    return 2;
-  }
+  if (PcScreenStart() != 0) return 2;  // the reason is on standard error already
   RunProgram(cl);
 }

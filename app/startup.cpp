@@ -60,15 +60,17 @@ TextWindow* StartupBox() {
   return box;
 }
 
+// A signal ends the program with 128 + its number; 0 is the operator quitting where the program
+// could not take the key (the terminal-size message).
 void OnTerminate(int signal_number) {
-  ShutDown(128 + signal_number);
+  ShutDown(signal_number == 0 ? 0 : 128 + signal_number);
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
   CommandLine cl;
-  if (env_device != nullptr) CopyText(cl.device, sizeof cl.device, env_device);
+  bool device_given = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--", 2) == 0) {
@@ -90,6 +92,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
       };
       if (is("--device")) {
         take_value(cl.device, sizeof cl.device);
+        device_given = true;
       } else if (is("--trace")) {
         take_value(cl.trace, sizeof cl.trace);
       } else if (is("--sim") && value == nullptr) {
@@ -116,6 +119,15 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
     } else if (std::strcmp(upper, "-N") == 0) {
       cl.mail_override = 0;
     }
+  }
+  // Two controllers named on one command line: which one was meant is anybody's guess. The
+  // environment only gives a default, which --sim overrides.
+  if (cl.sim && device_given && cl.error[0] == '\0') {
+    std::snprintf(cl.error, sizeof cl.error,
+                  "--sim and --device each name the controller: give one of them");
+  }
+  if (!device_given && !cl.sim && env_device != nullptr) {
+    CopyText(cl.device, sizeof cl.device, env_device);
   }
   return cl;
 }
@@ -172,6 +184,7 @@ void ShutDown(int exit_code) {
   static bool shutting_down = false;
   if (shutting_down) PcExit(exit_code);
   shutting_down = true;
+  PcShutdownStarted();  // a repeated signal no longer cuts it short
 
   ScrollBackRelease();
   if (BannerWindow != nullptr) {

@@ -19,7 +19,8 @@ struct CommandLine {
 
 // Reads the arguments after the program name. Each short argument is compared, upper-cased,
 // whole with "-H", "-M" and "-N"; other short arguments are ignored; a later -M or -N wins.
-// env_device is VORLANE_DEVICE (or nullptr); --device wins over it.
+// env_device is VORLANE_DEVICE (or nullptr); --device and --sim win over it. --sim together with
+// --device is an error.
 CommandLine ParseCommandLine(int argc, char** argv, const char* env_device);
 
 // The whole run: start-up, the main menu, shut-down. Returns only through PcExit.

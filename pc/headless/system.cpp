@@ -11,17 +11,20 @@
 static void (*TerminateHandler)(int) = nullptr;
 static int PendingSignal = 0;
 static bool ScreenStarted = false;
+static bool ShutdownStarted = false;
 
 void SystemReset() {
   TerminateHandler = nullptr;
   PendingSignal = 0;
   ScreenStarted = false;
+  ShutdownStarted = false;
 }
 
 void SystemDeliverSignal() {
   if (PendingSignal == 0) return;
   int signal_number = PendingSignal;
   PendingSignal = 0;
+  if (ShutdownStarted) return;  // the end is under way already
   if (TerminateHandler) TerminateHandler(signal_number);
 }
 
@@ -36,6 +39,10 @@ void PcScreenStop() {
 
 void PcOnTerminate(void (*handler)(int signal_number)) {
   TerminateHandler = handler;
+}
+
+void PcShutdownStarted() {
+  ShutdownStarted = true;
 }
 
 void PcExit(int code) {

@@ -28,9 +28,15 @@ void WakeDrain();
 // false when the terminal hung up.
 bool WaitForInput(int timeout_ms, bool with_terminal);
 
-// system.cpp: runs the terminate handler for a signal that came in (once; a second signal ends
-// the program at once). SystemTerminating is true once the handler has been called.
+// system.cpp: runs the terminate handler for a signal that came in (once; during the shut-down
+// only a second SIGINT well behind the first ends the program at once). SystemTerminating is true
+// once the handler has been called or the program has begun its shut-down.
 void SystemCheckTerminate();
 bool SystemTerminating();
 // The terminal went away (hang-up without the signal): handled as SIGHUP.
 void SystemTerminalLost();
+// True once a hang-up was seen: the terminal is gone and nothing more is worth writing to it.
+bool SystemTerminalGone();
+// The operator asked to quit where the program cannot take keys (the size message): the terminate
+// handler runs with 0, for an orderly end with exit code 0.
+void SystemRequestQuit();

@@ -1,9 +1,15 @@
-// Program start and end on Linux: the terminal taken over and given back, and SIGTERM, SIGHUP and
-// SIGINT turned into a call of the program's terminate handler from its own flow.
+// Program start and end on Linux: the terminal taken over and given back, every signal that ends
+// a program turned into a call of the program's terminate handler from its own flow, and the
+// crash signals answered by giving the terminal back before the program dies.
 
 #include "pc/system.h"
 
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -13,15 +19,69 @@
 #include "pc/linux/terminal.h"
 #include "pc/serial.h"
 
-static volatile std::sig_atomic_t PendingSignal = 0;
+// A second SIGINT ends a shut-down in progress, unless it follows the first this closely: then it
+// is the same interrupt delivered twice (a key held, two kills in a row), not the operator
+// insisting.
+static constexpr uint32_t SecondInterruptGraceMs = 1000;
+
+// The signals whose default is to end the program; each runs the orderly shut-down.
+static constexpr int EndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE,
+    SIGPOLL, SIGPROF, SIGPWR,  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+};
+// The signals of a fault in the program itself: the terminal is given back at once, with
+// async-signal-safe calls only, and the program dies by the signal.
+static constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// Written by the signal handler, read by the program's flow.
+static volatile std::sig_atomic_t FirstSignal = 0;    // the signal that asked for the end
+static std::atomic<long> FirstSignalMs{0};            // when it came (monotonic, ms)
+static volatile std::sig_atomic_t LateInterrupt = 0;  // a SIGINT after the grace
+static volatile std::sig_atomic_t TerminalGone = 0;   // a hang-up was seen
+static_assert(std::atomic<long>::is_always_lock_free, "used from a signal handler");
+
 static void (*TerminateHandler)(int) = nullptr;
 static bool HandlerCalled = false;
+static bool ShutdownStarted = false;
 static bool SignalsCaught = false;
 static bool ExitHookSet = false;
 
+static struct sigaction PreviousCrashAction[65];
+alignas(16) static char CrashStack[64 * 1024];
+
+// Milliseconds of the monotonic clock; async-signal-safe.
+static long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
 static void OnSignal(int signal_number) {
-  PendingSignal = signal_number;
+  long now = MonotonicMs();
+  if (signal_number == SIGHUP) TerminalGone = 1;
+  if (FirstSignal == 0) {
+    FirstSignalMs.store(now);
+    FirstSignal = signal_number;
+  } else if (signal_number == SIGINT &&
+             now - FirstSignalMs.load() >= static_cast<long>(SecondInterruptGraceMs)) {
+    LateInterrupt = 1;
+  }
   PcWake();
+}
+
+static void OnCrash(int signal_number, siginfo_t* info, void* context) {
+  TermEmergencyRestore();
+  const struct sigaction& previous = PreviousCrashAction[signal_number];
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal_number, info, context);  // a sanitizer's report, say
+  } else if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+             previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
+    previous.sa_handler(signal_number);
+  }
+  // Dies by the same signal: the default comes back and the signal is raised again; it is
+  // delivered as this handler returns (a fault also recurs at the faulting instruction).
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 
 static void CatchSignals() {
@@ -30,9 +90,32 @@ static void CatchSignals() {
   WakeReadFd();  // the pipe must exist before a handler can write to it
   struct sigaction action = {};
   action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : EndingSignals) sigaction(signal_number, &action, nullptr);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    sigaction(signal_number, &action, nullptr);
+  }
+
+  // A stack of its own, so that a crash from a stack overflow can still give the terminal back.
+  stack_t stack = {};
+  stack.ss_sp = CrashStack;
+  stack.ss_size = sizeof CrashStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction crash = {};
+  crash.sa_sigaction = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (int signal_number : CrashSignals) {
+    sigaction(signal_number, &crash, &PreviousCrashAction[signal_number]);
+  }
+}
+
+// Once the end has begun the terminal may be gone: writing to it must neither stop the program
+// (SIGTTOU, SIGTTIN) nor end it (SIGPIPE, which the handler now only notes).
+static void ShutdownSignals() {
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
 }
 
 static void StopScreenAtExit() {
@@ -40,26 +123,47 @@ static void StopScreenAtExit() {
 }
 
 void SystemCheckTerminate() {
-  int signal_number = PendingSignal;
+  int signal_number = FirstSignal;
   if (signal_number == 0) return;
-  PendingSignal = 0;
-  if (TerminateHandler != nullptr && !HandlerCalled) {
-    HandlerCalled = true;
+  if (ShutdownStarted || HandlerCalled) {
+    // Only the operator's second interrupt cuts a shut-down short; hang-ups and the rest repeat
+    // what was asked already.
+    if (LateInterrupt != 0) PcExit(128 + SIGINT);
+    return;
+  }
+  HandlerCalled = true;
+  ShutdownSignals();
+  if (TerminateHandler != nullptr) {
     TerminateHandler(signal_number);
     return;
   }
-  PcExit(128 + signal_number);  // no handler, or asked again while shutting down
+  PcExit(128 + signal_number);
 }
 
 bool SystemTerminating() {
-  return HandlerCalled;
+  return HandlerCalled || ShutdownStarted;
 }
 
 void SystemTerminalLost() {
-  static bool noted = false;
-  if (noted) return;
-  noted = true;
-  if (PendingSignal == 0) PendingSignal = SIGHUP;
+  TerminalGone = 1;
+  if (FirstSignal == 0) {
+    FirstSignalMs.store(MonotonicMs());
+    FirstSignal = SIGHUP;
+  }
+}
+
+bool SystemTerminalGone() {
+  return TerminalGone != 0;
+}
+
+void SystemRequestQuit() {
+  if (ShutdownStarted || HandlerCalled) return;
+  HandlerCalled = true;
+  if (TerminateHandler != nullptr) {
+    TerminateHandler(0);
+    return;
+  }
+  PcExit(0);
 }
 
 int PcScreenStart() {
@@ -68,7 +172,7 @@ int PcScreenStart() {
     ExitHookSet = true;
     std::atexit(StopScreenAtExit);  // whoever ends the program, the terminal comes back
   }
-  char error[160];
+  char error[200];
   if (TermStart(error, sizeof error) != 0) {
     std::fprintf(stderr, "vorlane: %s\n", error);
     return -1;
@@ -86,7 +190,14 @@ void PcOnTerminate(void (*handler)(int signal_number)) {
   TerminateHandler = handler;
 }
 
+void PcShutdownStarted() {
+  if (ShutdownStarted) return;
+  ShutdownStarted = true;
+  ShutdownSignals();
+}
+
 void PcExit(int code) {
+  ShutdownSignals();
   PcScreenStop();
   PcSerialClose();
   std::fflush(stdout);

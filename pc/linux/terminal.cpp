@@ -5,9 +5,12 @@
 
 #include <curses.h>  // last: its macros clash with ordinary names
 #include <langinfo.h>
+#include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,17 @@ static bool CursorKnown = false;  // false until the first paint has set the pag
 static const char* CursorShapeCap = nullptr;  // DECSCUSR (Ss) where the terminal has it
 static const char* CursorResetCap = nullptr;  // Se
 static bool CursorShapeUsed = false;
+
+// For a crash: the tty modes found at start and the bytes that give the terminal back (mouse
+// reporting off, attributes and cursor normal, keypad off, the normal screen), made ready while
+// the program runs so that the crash handler only has to write them.
+static termios FoundModes;
+static bool FoundModesKnown = false;
+static char EmergencyBytes[512];
+static size_t EmergencyLength = 0;
+static volatile std::sig_atomic_t EmergencyArmed = 0;
+static constexpr const char* MouseModesOff =
+    "\033[?1003l\033[?1002l\033[?1000l\033[?1006l\033[?1015l\033[?1005l";
 
 // Mouse reports taken from curses, oldest first, not yet handed out.
 static constexpr size_t MouseBurstMax = 64;
@@ -131,6 +145,62 @@ static const char* Capability(const char* name) {
   return value;
 }
 
+// Appends a capability's bytes to the crash restore, without its padding ($<...>).
+static void AddEmergency(const char* bytes) {
+  if (bytes == nullptr) return;
+  for (const char* at = bytes; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      while (*at != '\0' && *at != '>') ++at;
+      if (*at == '\0') break;
+      continue;
+    }
+    if (EmergencyLength + 1 < sizeof EmergencyBytes) EmergencyBytes[EmergencyLength++] = *at;
+  }
+}
+
+static void PrepareEmergency() {
+  EmergencyLength = 0;
+  if (MousePresent) AddEmergency(MouseModesOff);
+  AddEmergency(Capability("sgr0"));
+  AddEmergency(CursorResetCap);
+  AddEmergency(Capability("cnorm"));
+  AddEmergency(Capability("rmkx"));
+  AddEmergency(Capability("rmcup"));
+}
+
+void TermEmergencyRestore() {
+  if (EmergencyArmed == 0) return;
+  EmergencyArmed = 0;
+  size_t done = 0;
+  while (done < EmergencyLength) {
+    ssize_t put = write(STDOUT_FILENO, EmergencyBytes + done, EmergencyLength - done);
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
+  if (FoundModesKnown) tcsetattr(STDIN_FILENO, TCSANOW, &FoundModes);
+}
+
+// Whether the terminal type is known and can place the cursor anywhere: a terminal that cannot
+// (TERM=dumb, a printing terminal) would show nothing of the page. Nothing is written to it.
+static bool TerminalUsable(char* error, size_t error_len) {
+  const char* term = std::getenv("TERM");
+  int status = 0;
+  if (term == nullptr || term[0] == '\0' || setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    std::snprintf(error, error_len, "cannot use the terminal type \"%s\" (TERM)", term ? term : "");
+    return false;
+  }
+  bool addressable = Capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressable) {
+    std::snprintf(error, error_len,
+                  "the terminal type \"%s\" (TERM) cannot place the cursor; VORLANE needs a "
+                  "full-screen terminal such as xterm, linux or tmux-256color",
+                  term);
+    return false;
+  }
+  return true;
+}
+
 static void StartColours() {
   const char* no_color = std::getenv("NO_COLOR");
   if (!has_colors() || (no_color != nullptr && no_color[0] != '\0') || start_color() == ERR) {
@@ -174,6 +244,8 @@ int TermStart(char* error, size_t error_len) {
     return -1;
   }
   if (Screen == nullptr) {
+    if (!TerminalUsable(error, error_len)) return -1;
+    FoundModesKnown = tcgetattr(STDIN_FILENO, &FoundModes) == 0;
     ChooseLocale();
     Screen = newterm(nullptr, stdout, stdin);
     if (Screen == nullptr) {
@@ -203,6 +275,8 @@ int TermStart(char* error, size_t error_len) {
   clearok(curscr, TRUE);
   erase();
   refresh();
+  PrepareEmergency();
+  EmergencyArmed = 1;
   Active = true;
   return 0;
 }
@@ -210,6 +284,7 @@ int TermStart(char* error, size_t error_len) {
 void TermStop() {
   if (!Active) return;
   Active = false;
+  EmergencyArmed = 0;
   if (AnyMotion) Send(AnyMotionOff);
   mousemask(0, nullptr);
   if (CursorShapeUsed) {

@@ -16,6 +16,10 @@ int TermStart(char* error, size_t error_len);
 // not started.
 void TermStop();
 bool TermActive();
+// For a crash: gives the terminal back with async-signal-safe calls alone (the prepared bytes that
+// leave the alternate screen and the mouse modes, then the tty modes found at start). Does
+// nothing when the terminal is not taken over.
+void TermEmergencyRestore();
 
 // The terminal's size now.
 void TermSize(int* rows, int* cols);

@@ -64,3 +64,36 @@ TEST(CommandLine, BadLongOptionsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// --sim and --device both name the controller; the environment's device is only a default.
+TEST(CommandLine, SimAndDeviceTogetherAreAUsageError) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* env_device;
+    bool error;
+    const char* device;
+  };
+  const Case cases[] = {
+      {{"--sim", "--device", "/dev/ttyS1"}, nullptr, true, ""},
+      {{"--device=/dev/ttyS1", "--sim"}, nullptr, true, ""},
+      {{"--sim"}, "/dev/ttyUSB0", false, ""},  // --sim wins over the environment
+      {{"--device", "/dev/ttyS1"}, "/dev/ttyUSB0", false, "/dev/ttyS1"},
+      {{}, "/dev/ttyUSB0", false, "/dev/ttyUSB0"},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = Parse(c.args, c.env_device);
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    EXPECT_EQ(cl.error[0] != '\0', c.error) << what << ": " << cl.error;
+    if (c.error) {
+      EXPECT_NE(std::string(cl.error).find("--sim"), std::string::npos) << cl.error;
+      EXPECT_NE(std::string(cl.error).find("--device"), std::string::npos) << cl.error;
+    } else {
+      EXPECT_STREQ(cl.device, c.device) << what;
+    }
+  }
+}
+
+}  // namespace

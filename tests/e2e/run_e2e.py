@@ -8,6 +8,7 @@ wrapper that writes them to a file.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,12 +30,42 @@ class Tmux:
                               check=check, capture_output=True, text=True)
 
     def start(self, command):
+        """Runs command in the pane; its exit code goes to a file, and the terminal's modes
+        (stty -g) are kept from before and after it."""
         exit_file = os.path.join(self.work, "exit")
-        wrapped = "%s; echo $? > %s; sleep 600" % (command, exit_file)
+        for name in ("exit", "stty.before", "stty.after"):
+            if os.path.exists(os.path.join(self.work, name)):
+                os.unlink(os.path.join(self.work, name))
+        wrapped = "stty -g > %s/stty.before; %s; echo $? > %s; stty -g > %s/stty.after; " \
+                  "sleep 600" % (self.work, command, exit_file, self.work)
         env_prefix = "cd %s && LANG=C.UTF-8 TERM=xterm-256color " % self.work
         self.run("new-session", "-d", "-s", "e2e", "-x", str(self.width), "-y", str(self.height),
                  "sh", "-c", env_prefix + "sh -c '" + wrapped.replace("'", "'\\''") + "'")
         self.exit_file = exit_file
+
+    def start_shell(self, shell):
+        """Runs an interactive shell in the pane, as a user's terminal window would."""
+        env_prefix = "cd %s && LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' " % self.work
+        self.run("new-session", "-d", "-s", "e2e", "-x", str(self.width), "-y", str(self.height),
+                 "sh", "-c", env_prefix + "exec " + shell)
+        self.exit_file = os.path.join(self.work, "exit")
+
+    def modes(self):
+        """The pane's modes that a program may leave behind: the alternate screen, the four
+        kinds of mouse reporting, the cursor and keypad modes."""
+        return self.run("display", "-p", "-t", "e2e",
+                        "alternate=#{alternate_on} mouse=#{mouse_any_flag}#{mouse_all_flag}"
+                        "#{mouse_button_flag}#{mouse_standard_flag} "
+                        "keypad=#{keypad_cursor_flag}#{keypad_flag} cursor=#{cursor_flag}"
+                        ).stdout.strip()
+
+    def stty_kept(self):
+        """True when the terminal's modes after the program equal those before it."""
+        with open(os.path.join(self.work, "stty.before")) as f:
+            before = f.read()
+        with open(os.path.join(self.work, "stty.after")) as f:
+            after = f.read()
+        return before == after and before != ""
 
     def screen(self, attributes=False):
         return self.run("capture-pane", "-p", "-t", "e2e", *(["-e"] if attributes else [])).stdout
@@ -311,6 +342,165 @@ def case_terminated(build, work):
                "HO N was not the last thing sent:\n" + "\n".join(lines[-3:]))
     finally:
         t.close()
+
+
+def program_pid(pattern, timeout=10.0):
+    """The one process whose command line starts with pattern (a regular expression)."""
+    deadline = time.time() + timeout
+    pids = []
+    while time.time() < deadline:
+        pids = subprocess.run(["pgrep", "-f", "^" + pattern], capture_output=True,
+                              text=True).stdout.split()
+        if len(pids) == 1:
+            return int(pids[0])
+        time.sleep(0.1)
+    raise AssertionError("expected one process %r, found %s" % (pattern, pids))
+
+
+def wait_gone(pid, timeout=20.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.1)
+    raise AssertionError("process %d is still running" % pid)
+
+
+def host_mode_left(trace):
+    """True when HO N went out after the last frame of the run, as its last word to the line."""
+    lines = [l for l in trace_lines(trace) if " tx " in l]
+    return bool(lines) and any('"HON"' in l for l in lines[-2:])
+
+
+def run_and_signal(build, work, signals, gap_s):
+    """Runs vorlane --sim to its main menu, sends the signals gap_s apart, and returns the exit
+    code, whether HO N went out, whether the screen, the pane's modes and the tty modes came back
+    as they were."""
+    t = Tmux(work)
+    try:
+        trace = os.path.join(work, "t.log")
+        if os.path.exists(trace):
+            os.unlink(trace)
+        vorlane = os.path.join(build, "vorlane")
+        t.start("printf 'before\\n'; sleep 1; %s --sim --trace %s" % (vorlane, trace))
+        time.sleep(0.5)
+        before, modes_before = t.screen(), t.modes()
+        open_menu(t)
+        pid = program_pid("%s --sim --trace %s" % (vorlane, trace))
+        for n, signal_number in enumerate(signals):
+            if n > 0:
+                time.sleep(gap_s)
+            os.kill(pid, signal_number)
+        code = t.wait_exit()
+        # The shell reports a death by signal ("Segmentation fault"); that line is its own.
+        after = "\n".join(l for l in t.screen().split("\n") if not re.match(
+            r"(Segmentation fault|Aborted|Bus error|Floating point exception|Illegal instruction"
+            r")( \(core dumped\))?$", l))
+        return (code, os.path.exists(trace) and host_mode_left(trace),
+                after.rstrip("\n") == before.rstrip("\n"),
+                t.modes() == modes_before, t.stty_kept(), t.modes())
+    finally:
+        t.close()
+
+
+def case_signals(build, work):
+    """Every signal that ends a program runs the normal shut-down: HO N last on the line, exit
+    128+N, the terminal as it was. A repeated hang-up or SIGTERM, or a second SIGINT close behind
+    the first, does not cut it short."""
+    cases = [
+        ([signal.SIGINT, signal.SIGINT], 130),
+        ([signal.SIGHUP, signal.SIGHUP], 129),
+        ([signal.SIGTERM, signal.SIGTERM], 143),
+        ([signal.SIGTERM, signal.SIGHUP], 143),
+        ([signal.SIGQUIT], 131),
+        ([signal.SIGUSR1], 128 + signal.SIGUSR1),
+        ([signal.SIGUSR2], 128 + signal.SIGUSR2),
+        ([signal.SIGALRM], 128 + signal.SIGALRM),
+    ]
+    failures = []
+    for signals, expected in cases:
+        name = "+".join(signal.Signals(s).name for s in signals)
+        code, host_off, screen, modes, stty, now = run_and_signal(build, work, signals, 0.005)
+        if (code, host_off, screen, modes, stty) != (expected, True, True, True, True):
+            failures.append("%s: exit %d (want %d), HO N sent %s, screen back %s, modes back %s "
+                            "(%s), tty modes back %s" % (name, code, expected, host_off, screen,
+                                                         modes, now, stty))
+    expect(not failures, "\n".join(failures))
+
+
+def case_crash(build, work):
+    """A crash gives the terminal back (normal screen, mouse reporting off, tty modes restored)
+    and the program dies by the same signal."""
+    failures = []
+    for crash in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL):
+        code, _, screen, modes, stty, now = run_and_signal(build, work, [crash], 0)
+        if (code, screen, modes, stty) != (128 + crash, True, True, True):
+            failures.append("%s: exit %d (want %d), screen back %s, modes back %s (%s), tty "
+                            "modes back %s" % (signal.Signals(crash).name, code, 128 + crash,
+                                               screen, modes, now, stty))
+    expect(not failures, "\n".join(failures))
+
+
+def case_hangup(build, work):
+    """Closing the terminal window (the shell and the kernel each send SIGHUP) still takes the
+    controller out of host mode, and the program ends."""
+    misses = []
+    for run in range(3):
+        t = Tmux(work)
+        trace = os.path.join(work, "hangup-%d.log" % run)
+        vorlane = os.path.join(build, "vorlane")
+        try:
+            t.start_shell("bash --norc --noprofile -i")
+            t.wait_for(r"\$")
+            t.keys("%s --sim --trace %s" % (vorlane, trace), "Enter")
+            open_menu(t)
+            pid = program_pid("%s --sim --trace %s" % (vorlane, trace))
+            t.run("kill-window", "-t", "e2e")
+            wait_gone(pid)
+        finally:
+            t.close()
+        if not host_mode_left(trace):
+            misses.append("run %d:\n%s" % (run, "\n".join(trace_lines(trace)[-4:])))
+    expect(not misses, "HO N was not the last thing sent after the hang-up:\n" +
+           "\n".join(misses))
+
+
+def case_refusals(build, work):
+    """What the program cannot run with is refused once, with the reason, before anything is
+    drawn: no terminal, an unknown terminal type, a terminal that cannot place the cursor, a
+    usage error."""
+    vorlane = os.path.join(build, "vorlane")
+    failures = []
+    result = subprocess.run([vorlane, "--sim"], stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=20)
+    lines = result.stderr.strip().split("\n")
+    if result.returncode != 2 or len(lines) != 1 or "must be a terminal" not in lines[0]:
+        failures.append("< /dev/null: exit %d, said %r" % (result.returncode, result.stderr))
+    result = subprocess.run([vorlane, "--sim", "--device", "/dev/ttyS0"],
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+    if result.returncode != 2 or "--sim" not in result.stderr or "--device" not in result.stderr:
+        failures.append("--sim --device: exit %d, said %r" % (result.returncode, result.stderr))
+    result = subprocess.run([vorlane, "--help"], capture_output=True, text=True, timeout=20)
+    if result.returncode != 0 or not re.search(r"\b2\b.*(usage|command line)", result.stdout):
+        failures.append("--help does not list exit code 2:\n" + result.stdout)
+    for term, reason in (("bogus", r"terminal type \"bogus\""),
+                         ("dumb", r"\"dumb\".*cannot place the cursor")):
+        t = Tmux(work)
+        try:
+            err = os.path.join(work, "err-%s" % term)
+            t.start("printf 'before\\n'; TERM=%s %s --sim 2> %s" % (term, vorlane, err))
+            code = t.wait_exit()
+            with open(err) as f:
+                said = f.read()
+            modes = t.modes()
+            if (code != 2 or len(said.strip().split("\n")) != 1 or not re.search(reason, said)
+                    or "alternate=0" not in modes or "mouse=0000" not in modes):
+                failures.append("TERM=%s: exit %d, said %r, modes %s" % (term, code, said, modes))
+        finally:
+            t.close()
+    expect(not failures, "\n".join(failures))
 
 
 def case_small_terminal(build, work):
