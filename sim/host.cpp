@@ -22,6 +22,7 @@ void SimHostReset(Sim* sim) {
 void SimEnterHostMode(Sim* sim) {
   sim->state = SimInHostMode;
   sim->line.clear();
+  sim->converse = false;
   SimHostReset(sim);
 }
 
@@ -78,17 +79,24 @@ static int DateCommand(Sim* sim, const std::string& arg, std::string* answer) {
   return 0;
 }
 
+void SimRestart(Sim* sim) {
+  ++sim->restarts;
+  sim->pending.clear();
+  sim->events.clear();
+  sim->last_reply_due = sim->now_ms;
+  SimPacketReset(sim);
+  SimRadioReset(sim);
+  SimMailRestart(sim);
+  sim->line.clear();
+  sim->converse = false;
+  SimPacketStart(sim);
+}
+
 // RT: the controller restarts with its settings, at the rate TB gave, in host mode.
 static void Restart(Sim* sim) {
   sim->terminal_baud = SimNumber(sim, "TB");
-  sim->pending.clear();
-  sim->events.clear();
-  SimPacketReset(sim);
-  SimRadioReset(sim);
-  sim->mail_open = false;
-  sim->mail_sending = false;
+  SimRestart(sim);
   SimEnterHostMode(sim);
-  SimPacketStart(sim);
 }
 
 int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,

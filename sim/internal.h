@@ -94,6 +94,9 @@ struct Sim {
 
   // Command mode.
   std::string line;
+  bool converse = false;      // typed lines go to the current channel, not to the command line
+  bool at_line_start = true;  // the last byte sent was a line feed (or nothing was sent yet)
+  uint32_t restarts = 0;      // counts RESTART and RT
 
   // Host mode, the block being received.
   enum RxStep { RxIdle, RxControl, RxData } rx_step = RxIdle;
@@ -180,12 +183,20 @@ std::string SimClockText(const Sim* sim, uint32_t at_ms);
 void SimSignOn(Sim* sim);
 void SimCommandByte(Sim* sim, uint8_t byte);
 void SimCommandPrompt(Sim* sim);
+// A frame the controller has to say while at its command line: shown as plain text when it is
+// text from the air or a link message.
+void SimCommandText(Sim* sim, uint8_t control, const std::string& text);
+// The link of a packet channel came up (before its message) or went down (after it).
+void SimCommandLink(Sim* sim, int channel, bool up);
 
 // host.cpp: blocks in and out, and the commands of host mode.
 void SimHostByte(Sim* sim, uint8_t byte);
 void SimHostReset(Sim* sim);
 void SimEnterHostMode(Sim* sim);
 void SimLeaveHostMode(Sim* sim);
+// A restart with the settings kept (RESTART, RT): links, the radio mode, waiting frames and the
+// mailbox are gone.
+void SimRestart(Sim* sim);
 // Runs a host command: the reply code (0, an error code, SimAnswered with *answer set, or
 // SimNoReply). channel is -1 for the command channel 0x4F.
 int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,
@@ -208,6 +219,8 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
 // message is being written.
 int SimMailData(Sim* sim, int channel, const std::string& data);
 void SimMailStart(Sim* sim);
+// The mailbox after a restart: empty, closed; the simulated stations leave their messages again.
+void SimMailRestart(Sim* sim);
 
 // radio.cpp
 int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,

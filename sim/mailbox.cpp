@@ -5,6 +5,7 @@
 #include "sim/internal.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "sim/store.h"
@@ -14,11 +15,33 @@ namespace {
 constexpr uint8_t CommandChannel = 0x4F;
 constexpr size_t PieceMax = 128;  // characters of text in one frame
 constexpr size_t MessageMax = 4000;
+// The mailbox's own numbering of its errors (the program shows them by its mailbox table).
 constexpr int MessageNotFound = 11;
+constexpr int NoFreeMemory = 19;
 constexpr int NotYourMessage = 20;
-constexpr int NoFreeMemory = 19;  // the mailbox's own numbering
-constexpr int NotInThisMode = 18;
+constexpr int NotInThisMode = 21;
+constexpr int NotEnough = 3;
 constexpr int CallSign = 6;
+// After a restart the simulated stations leave their messages again, this long apart.
+constexpr uint32_t ArrivalMs = 20000;
+
+struct Invented {
+  const char* from;
+  const char* to;  // nullptr: to the operator (MYCALL)
+  const char* title;
+  const char* body;
+};
+// The messages waiting in the mailbox (invented).
+const Invented InventedMail[] = {
+    {"W1AW", "ALL", "Field day rules",
+     "Field day starts Saturday 1800 UTC and runs 24 hours.\r"
+     "Log every contact with time, band, mode and exchange.\r73 de W1AW\r"},
+    {"KB6SIM", nullptr, "Swap meet Saturday",
+     "Hi, are you coming to the swap meet? I have a spare 2 m antenna for you.\r"
+     "Sam\r"},
+    {"N7SIM-2", "ALL", "Node down Sunday",
+     "SIMNOD goes off the air Sunday morning for a new antenna. Back by noon.\r"},
+};
 
 // The first piece of text goes with the reply; the others wait for polls.
 int AnswerInPieces(Sim* sim, const std::string& mnemonic, const std::string& text,
@@ -74,6 +97,27 @@ void AddMessage(Sim* sim, const std::string& from, const std::string& to, const 
   sim->messages.push_back(SimMail{sim->next_message++, from, to, title, body});
 }
 
+void AddInvented(Sim* sim, const Invented& mail) {
+  AddMessage(sim, mail.from, mail.to != nullptr ? mail.to : SimValue(sim, "MY"), mail.title,
+             mail.body);
+}
+
+// A station leaves its message, unless one with its title is there already (a copy the program
+// has put back after the restart).
+void Arrives(Sim* sim, size_t index) {
+  const Invented& mail = InventedMail[index];
+  for (const SimMail& message : sim->messages) {
+    if (message.title == mail.title) return;
+  }
+  AddInvented(sim, mail);
+}
+
+// A refusal of S1 says more than its status, so the program knows no message is being taken.
+int Refuse(int code, std::string* answer) {
+  *answer = std::string("Not sent") + static_cast<char>(code);
+  return SimAnswered;
+}
+
 // The end of a message being written: stored with its first line as the title.
 void FinishMessage(Sim* sim) {
   std::string text = sim->mail_text;
@@ -90,13 +134,22 @@ void FinishMessage(Sim* sim) {
 }  // namespace
 
 void SimMailStart(Sim* sim) {
-  // Waiting in the mailbox from the start (invented).
-  AddMessage(sim, "W1AW", "ALL", "Field day rules",
-             "Field day starts Saturday 1800 UTC and runs 24 hours.\r"
-             "Log every contact with time, band, mode and exchange.\r73 de W1AW\r");
-  AddMessage(sim, "KB6SIM", SimValue(sim, "MY"), "Swap meet Saturday",
-             "Hi, are you coming to the swap meet? I have a spare 2 m antenna for you.\r"
-             "Sam\r");
+  // Waiting in the mailbox from power-on.
+  for (const Invented& mail : InventedMail) AddInvented(sim, mail);
+}
+
+void SimMailRestart(Sim* sim) {
+  // The mailbox lives in memory that a restart clears.
+  sim->mail_open = false;
+  sim->mail_sending = false;
+  sim->mail_text.clear();
+  sim->messages.clear();
+  sim->next_message = 1;
+  for (size_t i = 0; i < std::size(InventedMail); ++i) {
+    uint32_t delay = 0;
+    if (!SimTrafficDelay(sim, ArrivalMs * static_cast<uint32_t>(i + 1), &delay)) return;
+    SimAfter(sim, delay, [i](Sim* s) { Arrives(s, i); });
+  }
 }
 
 int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg,
@@ -122,7 +175,8 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
   if (mnemonic == "L1") return AnswerInPieces(sim, "L1", Listing(sim), answer);
   if (mnemonic == "S1") {
     std::string call = SimUpper(SimTrim(arg));
-    if (!SimValidCall(call)) return CallSign;
+    if (call.empty()) return Refuse(NotEnough, answer);
+    if (!SimValidCall(call)) return Refuse(CallSign, answer);
     sim->mail_sending = true;
     sim->mail_to = call;
     sim->mail_text.clear();

@@ -96,6 +96,7 @@ void Disconnected(Sim* sim, int ch) {
   channel.held.clear();
   ++channel.generation;
   LinkMessage(sim, ch, "*** DISCONNECTED\r");
+  SimCommandLink(sim, ch, false);
 }
 
 // Runs fn later unless the channel was connected or disconnected meanwhile.
@@ -118,6 +119,7 @@ void ConnectStep(Sim* sim, int ch) {
     channel.retries = 0;
     std::string call = Stations[channel.station].call;
     Heard(sim, call);
+    SimCommandLink(sim, ch, true);
     LinkMessage(sim, ch, "*** CONNECTED to " + channel.path + "\r");
     OnChannel(sim, ch, 800, [](Sim* s, int c) {
       SimChannel& connected = s->channels[c];

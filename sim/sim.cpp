@@ -98,6 +98,7 @@ void SimBreak(Sim* sim) {
       break;
     case SimInCommandMode:
       sim->line.clear();
+      sim->converse = false;
       SimSendRaw(sim, "\r\n");
       SimCommandPrompt(sim);
       break;
@@ -112,6 +113,7 @@ void SimBreak(Sim* sim) {
 
 void SimSendRaw(Sim* sim, const std::string& bytes) {
   if (sim->silent || bytes.empty() || !sim->options.send) return;
+  sim->at_line_start = bytes.back() == '\n';
   sim->options.send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -146,8 +148,12 @@ void SimReply(Sim* sim, uint8_t control, const std::string& mnemonic, const std:
 }
 
 void SimPost(Sim* sim, uint8_t control, const std::string& data) {
-  std::string frame = SimEncodeFrame(control, data);
+  if (sim->state == SimInCommandMode) {
+    SimCommandText(sim, control, data);
+    return;
+  }
   if (sim->state != SimInHostMode) return;
+  std::string frame = SimEncodeFrame(control, data);
   if (!SimSwitchOn(sim, "HP")) {
     SimSendRaw(sim, frame);
     return;

@@ -1,5 +1,6 @@
 // The controller's own command line: waiting for the autobaud character, the sign-on, echo and
-// line editing, the settings the program sends before host mode, RESTART, HOST ON and BREAK.
+// line editing, the settings the program sends before host mode, RESTART, HOST ON and BREAK, and
+// what an operator does there in the dumb terminal: connect, converse, disconnect.
 
 #include <string>
 
@@ -51,7 +52,7 @@ TEST(SimCommandMode, SettingsByNameOrLeadingPart) {
       {"PAR X", "?bad\r\n"},
       {"MYCALL W1XYZ-3", "MYCALL was PK232\r\n"},
       {"MYCALL", "MYCALL   W1XYZ-3\r\n"},
-      {"MYCALL NOT/ACALL", "?bad\r\n"},
+      {"MYCALL NOT/ACALL", "?callsign\r\n"},
       {"FROBNICATE", "?bad\r\n"},
       {"MONITOR 2", "MONITOR was 4\r\n"},
   };
@@ -150,7 +151,125 @@ TEST(SimCommandMode, AnOverlongLineIsEchoedButCutAndStillAnswered) {
   f.Send(line + "\r");
   std::string text = f.Take();
   EXPECT_EQ(text.substr(0, line.size()), line);
-  EXPECT_EQ(text.substr(line.size()), "\r\n?bad\r\ncmd:");
+  EXPECT_EQ(text.substr(line.size()), "\r\n?callsign\r\ncmd:");
+}
+
+// Runs the clock on for ms and returns everything sent meanwhile.
+std::string After(SimFixture& f, uint32_t ms) {
+  f.Advance(ms);
+  return f.Take();
+}
+
+// Types a line and returns what came back at once.
+std::string Type(SimFixture& f, const std::string& text) {
+  f.Take();
+  f.Send(text);
+  return f.Take();
+}
+
+TEST(SimCommandMode, ConnectConverseAndDisconnect) {
+  SimFixture f(SimCommandMode);
+  EXPECT_EQ(Type(f, "C W1AW\r"), "C W1AW\r\ncmd:") << "the prompt comes back at once";
+  std::string text = After(f, 4000);
+  const std::string connected = "\r\n*** CONNECTED to W1AW\r\n";
+  ASSERT_EQ(text.substr(0, connected.size()), connected) << "on a line of its own";
+  // No prompt: converse mode; the station greets in plain text.
+  EXPECT_EQ(text.substr(connected.size(), 22), "Welcome to the W1AW bu") << text;
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(text.find("cmd:"), std::string::npos);
+
+  // In converse mode a typed line is echoed and goes to the station, which answers.
+  EXPECT_EQ(Type(f, "hello\r"), "hello\r\n");
+  text = After(f, 5000);
+  EXPECT_NE(text.find("\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("cmd:"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x01'), std::string::npos) << "no host blocks";
+
+  // Ctrl-C (the COMMAND character) is the way back to the prompt; K goes back in.
+  EXPECT_EQ(Type(f, "\x03"), "\r\ncmd:");
+  EXPECT_EQ(Type(f, "C\r"), "C\r\nLink state is: CONNECTED to W1AW\r\ncmd:");
+  EXPECT_EQ(Type(f, "K\r"), "K\r\n");
+  EXPECT_EQ(Type(f, "\x03"), "\r\ncmd:");
+
+  EXPECT_EQ(Type(f, "D\r"), "D\r\ncmd:");
+  EXPECT_EQ(After(f, 2100), "\r\n*** DISCONNECTED\r\ncmd:");
+  EXPECT_EQ(Type(f, "D\r"), "D\r\n?not while disconnected\r\ncmd:");
+}
+
+TEST(SimCommandMode, TheStationEndingTheContactBringsThePromptBack) {
+  SimFixture f(SimCommandMode);
+  Type(f, "CONNECT KB6SIM\r");
+  After(f, 5000);
+  EXPECT_EQ(Type(f, "BYE\r"), "BYE\r\n");
+  std::string text = After(f, 8000);
+  EXPECT_NE(text.find("73 and thanks"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 24), "\r\n*** DISCONNECTED\r\ncmd:");
+  EXPECT_EQ(Type(f, "MY\r"), "MY\r\nMYCALL   PK232\r\ncmd:") << "at the command line again";
+}
+
+TEST(SimCommandMode, WhatTheCommandsAnswer) {
+  struct Case {
+    const char* line;
+    const char* reply;  // between the echoed line end and the prompt
+  };
+  const Case cases[] = {
+      {"C", "Link state is: DISCONNECTED\r\n"},
+      {"C BAD/CALL", "?callsign\r\n"},
+      {"C W1AW VIA", "?not enough\r\n"},
+      {"C W1AW OVER THERE", "?need VIA\r\n"},
+      {"D", "?not while disconnected\r\n"},
+      {"DISCONNECT NOW", "?too many\r\n"},
+      {"CONV X", "?too many\r\n"},
+      {"FROBNICATE", "?bad\r\n"},
+      {"MH X", "?bad\r\n"},
+      {"HOST MAYBE", "?bad\r\n"},
+      {"NAVMSG YES A1", "?bad\r\n"},
+      {"UNPROTO HELLO WORLD", "?need VIA\r\n"},
+      {"CFROM MAYBE", "?need ALL/NONE/YES/NO\r\n"},
+      {"CONMODE T", "CONMODE was C\r\n"},
+      {"MON", "MONITOR  4\r\n"},
+  };
+  SimFixture f(SimCommandMode);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Type(f, std::string(c.line) + "\r"), std::string(c.line) + "\r\n" + c.reply + "cmd:")
+        << c.line;
+  }
+  std::string help = Type(f, "HELP\r");
+  for (const char* command :
+       {"CONNECT", "DISCONNECT", "CONVERSE", "MHEARD", "DISPLAY", "MYCALL", "RESTART", "HOST ON"}) {
+    EXPECT_NE(help.find(command), std::string::npos) << command;
+  }
+  EXPECT_EQ(help.substr(help.size() - 6), "\r\ncmd:");
+  std::string display = Type(f, "DISP\r");
+  EXPECT_NE(display.find("MYCALL   PK232\r\n"), std::string::npos) << display;
+  EXPECT_NE(display.find("CONMODE  T\r\n"), std::string::npos) << display;
+  // A connect still being set up refuses another.
+  Type(f, "C N0BODY\r");
+  EXPECT_EQ(Type(f, "C W1AW\r"), "C W1AW\r\n?not while connected\r\ncmd:");
+}
+
+TEST(SimCommandMode, AirTrafficAtThePromptPutsThePromptAndTheTypedLineBack) {
+  SimFixture f(SimCommandMode, 100);
+  Type(f, "MY");
+  std::string text;
+  for (int i = 0; i < 100 && text.find('>') == std::string::npos; ++i) text += After(f, 100);
+  ASSERT_NE(text.find('>'), std::string::npos) << "no monitored packet came";
+  EXPECT_EQ(text.substr(0, 2), "\r\n") << "on a fresh line";
+  EXPECT_EQ(text.substr(text.size() - 8), "\r\ncmd:MY");
+  EXPECT_EQ(text.find('\x01'), std::string::npos) << "no host blocks";
+  EXPECT_EQ(Type(f, "CALL\r"), "CALL\r\nMYCALL   PK232\r\ncmd:") << "the line goes on";
+  Type(f, "MON 0\r");
+  EXPECT_EQ(After(f, 60000).find('>'), std::string::npos) << "MONITOR 0 shows none";
+}
+
+TEST(SimCommandMode, RestartDropsTheLinks) {
+  SimFixture f(SimCommandMode);
+  Type(f, "C W1AW\r");
+  After(f, 5000);
+  Type(f, "\x03");
+  Type(f, "RESTART\r");
+  EXPECT_EQ(After(f, 10000), "") << "nothing of the old contact comes any more";
+  EXPECT_EQ(Type(f, "C\r"), "C\r\nLink state is: DISCONNECTED\r\ncmd:");
 }
 
 }  // namespace

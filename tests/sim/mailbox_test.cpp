@@ -26,13 +26,14 @@ std::string Collect(SimFixture& f, const std::string& payload) {
 
 TEST(SimMailbox, OnlyOpenInPacketMode) {
   SimFixture f(SimHostMode);
-  EXPECT_EQ(f.Command("L1"), Status("L1", 18)) << "not open yet";
+  // The mailbox's "not in this mode" is its own number 21.
+  EXPECT_EQ(f.Command("L1"), Status("L1", 21)) << "not open yet";
   f.Command("BA");
-  EXPECT_EQ(f.Command("M1"), Status("M1", 18));
+  EXPECT_EQ(f.Command("M1"), Status("M1", 21));
   f.Command("PA");
   EXPECT_EQ(f.Command("M1"), Status("M1", 0));
   EXPECT_EQ(f.Command("B1"), Status("B1", 0));
-  EXPECT_EQ(f.Command("R101"), Status("R1", 18)) << "closed again";
+  EXPECT_EQ(f.Command("R101"), Status("R1", 21)) << "closed again";
 }
 
 TEST(SimMailbox, ListReadAndKill) {
@@ -58,7 +59,9 @@ TEST(SimMailbox, ListReadAndKill) {
 TEST(SimMailbox, WritingAMessageUpToCtrlZ) {
   SimFixture f(SimHostMode);
   f.Command("M1");
-  EXPECT_EQ(f.Command("S1"), Status("S1", 6)) << "no call sign";
+  // A refusal says more than its mnemonic and status, and ends with the error number.
+  EXPECT_EQ(f.Command("S1"), std::string("S1Not sent\x03")) << "no call sign";
+  EXPECT_EQ(f.Command("S1BAD/CALL"), std::string("S1Not sent\x06"));
   EXPECT_EQ(f.Command("S1KB6SIM"), Status("S1", 0));
   std::string prompt = f.PolledText(0x30);
   EXPECT_EQ(prompt, "Enter Message, ^Z (CTRL-Z) to End\r\n");
@@ -72,13 +75,13 @@ TEST(SimMailbox, WritingAMessageUpToCtrlZ) {
     if (frame.control == 0x5F && frame.data == Status("XX", 0)) ++acks;
   }
   EXPECT_EQ(acks, 2);
-  EXPECT_EQ(saved, "Message 3 saved\r\n");
-  std::string message = Collect(f, "R103");
+  EXPECT_EQ(saved, "Message 4 saved\r\n");
+  std::string message = Collect(f, "R104");
   EXPECT_NE(message.find("To: KB6SIM"), std::string::npos);
   EXPECT_NE(message.find("Title: Swap meet\r"), std::string::npos);
   EXPECT_NE(message.find("Yes, I will be there.\r"), std::string::npos);
   EXPECT_EQ(message.find('\x1A'), std::string::npos);
-  EXPECT_EQ(f.Command("K103"), Status("K1", 0)) << "our own message";
+  EXPECT_EQ(f.Command("K104"), Status("K1", 0)) << "our own message";
 
   // Data after the message is channel data again.
   f.Send(Block(0x20, "plain\r"));
@@ -102,9 +105,60 @@ TEST(SimMailbox, AMessageTooBigIsRefusedBlockByBlockNotCut) {
   ASSERT_GT(refused_at, 0);
   f.Send(Block(0x20, "\x1A"));
   f.PollAll();
-  std::string message = Collect(f, "R103");
+  std::string message = Collect(f, "R104");
   EXPECT_EQ(message.size() - message.find("mmm"), static_cast<size_t>(refused_at) * 500)
       << "every block taken is kept whole";
+}
+
+// Writes a message to call with the given title through S1 and the program's data.
+void WriteMessage(SimFixture& f, const std::string& call, const std::string& title) {
+  ASSERT_EQ(f.Command("S1" + call), Status("S1", 0));
+  f.Send(Block(0x20, title + "\r"));
+  f.Send(Block(0x20, "Text of it.\r\x1A"));
+  f.PollAll();
+}
+
+TEST(SimMailbox, ARestartForgetsTheMailboxAndTheStationsLeaveTheirsAgain) {
+  // Both ways the controller restarts: RESTART on its command line (as the program's start-up
+  // does it) and RT in host mode.
+  for (bool command_line : {true, false}) {
+    SimFixture f(SimHostMode, 1);
+    EXPECT_EQ(f.Command("MN0"), Status("MN", 0));  // no monitored packets in between
+    f.Command("M1");
+    WriteMessage(f, "W1AW", "Mine");
+    EXPECT_NE(Collect(f, "L1").find("Mine"), std::string::npos);
+    if (command_line) {
+      f.Send(Block(0x4F, "HON"));
+      f.Send("RESTART\r\x11\x18\x03HOST ON\r");
+    } else {
+      f.Send(Block(0x4F, "RT"));
+    }
+    f.Take();
+    ASSERT_EQ(SimCurrentState(f.sim), SimInHostMode);
+    EXPECT_EQ(f.Command("L1"), Status("L1", 21)) << "closed by the restart";
+    f.Command("M1");
+    EXPECT_EQ(Collect(f, "L1"), "No messages\r") << "forgotten";
+
+    // The program puts a saved copy back; the station's own message does not come twice.
+    WriteMessage(f, "ALL", "Field day rules");
+    f.Advance(70000);
+    f.PollAll();
+    std::string list = Collect(f, "L1");
+    size_t first = list.find("Field day rules");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(list.find("Field day rules", first + 1), std::string::npos) << list;
+    EXPECT_NE(list.find("Swap meet Saturday"), std::string::npos) << list;
+    EXPECT_NE(list.find("Node down Sunday"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Mine"), std::string::npos) << list;
+  }
+}
+
+TEST(SimMailbox, WithoutTrafficNothingArrivesAfterARestart) {
+  SimFixture f(SimHostMode);
+  f.Send(Block(0x4F, "RT"));
+  f.Advance(200000);
+  f.Command("M1");
+  EXPECT_EQ(Collect(f, "L1"), "No messages\r");
 }
 
 }  // namespace
