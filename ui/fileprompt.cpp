@@ -1,0 +1,122 @@
+#include "ui/fileprompt.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "config/colours.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+constexpr int PromptRow = 10;
+constexpr int PromptLongest = 80;
+constexpr int NameStemLength = 8;
+
+static bool FileExists(const char* name) {
+  std::error_code error;
+  return std::filesystem::exists(name, error);
+}
+
+// The mode without its text flag: text files are translated by their readers and writers, so
+// every file opens in binary.
+static void BinaryMode(const char* mode, char* out) {
+  int n = 0;
+  if (mode[0] != '\0') out[n++] = mode[0];
+  if (std::strchr(mode, '+') != nullptr) out[n++] = '+';
+  out[n++] = 'b';
+  out[n] = '\0';
+}
+
+// Shows text on the window's row and waits for a key.
+static void Refuse(TextWindow* w, const char* text) {
+  WinClear(w);
+  WinGoto(w, 0, 0);
+  WinPuts(w, text);
+  uint8_t scan = 0;
+  KbdRead(&scan);
+}
+
+std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* name,
+                          const char* kind) {
+  max_len = std::clamp(max_len, 1, PromptLongest);
+  int width = static_cast<int>(std::strlen(kind)) + 18;
+  if (max_len > width) width = max_len + 2;
+  width = std::min(width, VideoColumns - 2);
+  TextWindow* w = WinOpen(PromptRow, (VideoColumns - width) / 2, 1, width, 1,
+                          Colour(SlotPromptBorder), Colour(SlotPromptText));
+  char title[80];
+  std::snprintf(title, sizeof title, " Enter %s Filename ", kind);
+  WinTitle(w, title);
+
+  char entry[PromptLongest + 2];
+  for (;;) {
+    WinClear(w);
+    size_t kept = strnlen(name, static_cast<size_t>(max_len));
+    std::memcpy(entry, name, kept);
+    entry[kept] = '\0';
+    WinGoto(w, 0, 0);
+    LineEdit(w, entry, max_len);
+    for (char* c = entry; *c != '\0'; ++c) *c = static_cast<char>(std::toupper((unsigned char)*c));
+
+    if (static_cast<uint8_t>(entry[0]) == KeyEsc && entry[1] == '\0') {
+      WinClose(w);
+      return nullptr;
+    }
+    if (entry[0] != '\0') std::memcpy(name, entry, std::strlen(entry) + 1);
+
+    bool yes = true;
+    bool exists = FileExists(name);
+    WinClear(w);
+    WinGoto(w, 0, 0);
+    if (exists && mode[0] == 'w') {
+      WinPuts(w, "File Already Exists.\r\n OK to Overwrite ?");
+      for (;;) {
+        uint8_t scan = 0;
+        int key = std::toupper(KbdRead(&scan));
+        if (key == 'Y' || key == 'N') {
+          yes = key == 'Y';
+          break;
+        }
+      }
+    } else if (!exists && mode[0] == 'r') {
+      Refuse(w, "File Does Not Exist");
+      yes = false;
+    }
+
+    std::FILE* file = nullptr;
+    if (yes && open_file) {
+      char binary[4];
+      BinaryMode(mode, binary);
+      file = std::fopen(name, binary);
+      if (file == nullptr) {
+        Refuse(w, "Can't open the File");
+        yes = false;
+      }
+    }
+    if (yes) {
+      WinClose(w);
+      return file;
+    }
+  }
+}
+
+void FileErrorBox(int kind, const char* name) {
+  char message[120];
+  std::snprintf(message, sizeof message, "File:%.60s\r\n%s", name,
+                kind == FileCanNotBeAssigned ? "Can Not Be Assigned" : "Can Not Be Found");
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 25, 2, 30, message,
+         " Error ");
+}
+
+void NormaliseFileName(char* name, const char* extension) {
+  char* dot = std::strchr(name, '.');
+  if (dot != nullptr) *dot = '\0';
+  if (std::strlen(name) > NameStemLength) name[NameStemLength] = '\0';
+  TrimRight(name);
+  std::strcat(name, extension);
+}
