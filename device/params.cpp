@@ -1,13 +1,17 @@
 // Turning parameter values into command frames, stepping list values, and the two field editors.
 #include "device/params.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "config/colours.h"
 #include "config/settings.h"
 #include "link/errors.h"
 #include "link/frames.h"
+#include "ui/boxes.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
+#include "ui/video.h"
 #include "ui/window.h"
 
 uint8_t SendPacketChar = 0x0D;
@@ -299,6 +303,17 @@ int ParamStep(const char* mnemonic, char* value, const char* companion) {
   return ParamSendBuffer();
 }
 
+// Says why a typed number was not taken: the field keeps its value.
+static void RangeBox(bool hex, long min, long max) {
+  char text[40];
+  if (hex)
+    std::snprintf(text, sizeof text, "Range $%lX to $%lX", min, max);
+  else
+    std::snprintf(text, sizeof text, "Range %ld to %ld", min, max);
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 25, 1, 30, text,
+         " Error ");
+}
+
 void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int title_place,
                      ParamKind kind, int max, int min, const char* mnemonic,
                      const char* previous_value, char* value, ParamGroup title_group) {
@@ -315,7 +330,10 @@ void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int tit
   if (!Cancelled(entry)) {
     long number = 0;
     bool have = hex ? ReadHex(entry, &number) : (number = ReadDecimal(entry), true);
-    if (have && number >= min && number <= max) WriteNumber(value, number, width, hex);
+    if (have && number >= min && number <= max)
+      WriteNumber(value, number, width, hex);
+    else if (entry[0] != '\0')
+      RangeBox(hex, min, max);
   }
   value[width] = 0;
 

@@ -96,6 +96,11 @@ int MorseSpeedPrompt() {
     if (PromptScratch[0] == '\0' || Cancelled(PromptScratch)) break;
     speed = LeadingNumber(PromptScratch);
     if (speed >= MorseSpeedMin && speed <= MorseSpeedMax) break;
+    // Asked again with the speed that Enter keeps, so the field shows what it would return.
+    Beep();
+    WinGoto(w, 0, 0);
+    WinClearEol(w);
+    std::snprintf(PromptScratch, sizeof PromptScratch, "%s", MorseSpeedText);
   }
   WinClose(w);
   if (PromptScratch[0] != '\0' && !Cancelled(PromptScratch)) {

@@ -1,6 +1,9 @@
 // The single-line editor used for every text the operator types outside the terminal: call signs,
 // parameter values, file names, macro texts. The field starts at the window cursor and runs on in
-// reading order; the caller's window leaves room for it.
+// reading order; the caller's window leaves room for it. A full field takes no more characters
+// and waits for Enter or Escape, so nothing typed for it runs on into the screen below; it takes
+// printable characters only (a control character goes in behind Ctrl-P); and when the input ends
+// the field shows exactly the text it returns.
 
 #include "ui/lineedit.h"
 
@@ -36,6 +39,7 @@ static void StepLeft(Editor* e);
 static void StepRight(Editor* e);
 static void Literal(Editor* e);
 static void Character(Editor* e, uint8_t ch);
+static void WipeTail(Editor* e);
 
 // Reads the key: PendingKey first when one waits.
 static uint8_t NextKey(uint8_t* scan) {
@@ -61,7 +65,7 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
   WinGoto(w, start_row, start_col);
   e.length = static_cast<int>(std::strlen(buffer));
 
-  while (!e.done && e.pos < e.max_len) {
+  while (!e.done) {
     uint8_t scan = 0;
     uint8_t ascii = NextKey(&scan);
     if (ascii == KeyEsc) {
@@ -70,6 +74,7 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
       e.pos = 1;
       e.done = true;
     } else if (ascii == KeyEnter) {
+      WipeTail(&e);
       e.done = true;
     } else if (ascii == KeyTab) {
       Beep();
@@ -98,6 +103,8 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
         e.length--;
         Rewrite(&e, old_length, true);
       }
+    } else if (ascii < 0x20 || ascii == 0x7F || e.pos >= e.max_len) {
+      Beep();
     } else {
       Character(&e, ascii);
     }
@@ -109,6 +116,16 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
   int end = e.pos;
   while (end > 0 && (buffer[end - 1] == '\0' || buffer[end - 1] == ' ')) --end;
   buffer[end] = '\0';
+}
+
+// Blanks what the field shows after the cursor, which the result leaves out, and puts the cursor
+// back.
+static void WipeTail(Editor* e) {
+  if (e->pos >= e->length) return;
+  int row = 0, col = 0;
+  WinWhere(e->w, &row, &col);
+  for (int i = e->pos; i < e->length; ++i) WinPutc(e->w, ' ', false);
+  WinGoto(e->w, row, col);
 }
 
 // Writes the text from pos on at the cursor and, after a deletion, blanks over what is left of the

@@ -191,12 +191,12 @@ TEST_F(ParamEditTest, DecimalEntries) {
   } cases[] = {
       {"FRACK 7", 19, 0, "7\r", "07", "FR07"},
       {"FRACK 7 as first key", 19, '7', "\r", "07", "FR07"},
-      {"FRACK 0 is below its minimum", 19, 0, "0\r", "03", "FR03"},
+      {"FRACK 0 is below its minimum (Enter closes its box)", 19, 0, "0\r\r", "03", "FR03"},
       {"FRACK empty reads as 0", 19, 0, "\r", "03", "FR03"},
-      {"FRACK 15 is its maximum", 19, 0, "15", "15", "FR15"},
-      {"PACLEN 300 is above its maximum", 38, 0, "300", "128", "PL128"},
-      {"PACLEN 255", 38, '2', "55", "255", "PL255"},
-      {"MAXFRAME ends at its one digit", 26, '5', "", "5", "MX5"},
+      {"FRACK 15 is its maximum", 19, 0, "15\r", "15", "FR15"},
+      {"PACLEN 300 is above its maximum", 38, 0, "300\r\r", "128", "PL128"},
+      {"PACLEN 255", 38, '2', "55\r", "255", "PL255"},
+      {"MAXFRAME waits for Enter after its one digit", 26, '5', "7\r", "5", "MX5"},
       {"Escape sends the old value again", 19, 0, "1\x1b", "03", "FR03"},
       {"CHECK 9 zero-padded", 10, 0, "9\r", "009", "CK009"},
   };
@@ -215,6 +215,19 @@ TEST_F(ParamEditTest, DecimalEntries) {
     EXPECT_EQ(HeadlessPending(), 0u);
     EXPECT_EQ(PendingKey, 0);
   }
+}
+
+// A typed number outside the parameter's range is not taken, and a box says what the range is.
+TEST_F(ParamEditTest, ANumberOutOfRangeSaysWhy) {
+  std::string screen;
+  HeadlessPushKeys("300\r");
+  HeadlessPushAction([&] { screen = HeadlessScreenText(); });
+  HeadlessPushKeys("\r");
+  ParamEditNumber(window, 0, 0, 0, PlaceBeaconMode, KindDecimal, 250, 0, "BE",
+                  PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval]);
+  EXPECT_NE(screen.find("Range 0 to 250"), std::string::npos);
+  EXPECT_STREQ(PacketValues[PlaceBeaconInterval], "000");
+  EXPECT_EQ(HeadlessPending(), 0u);
 }
 
 TEST_F(ParamEditTest, ALetterOnADecimalFieldDoesNothing) {
@@ -237,12 +250,12 @@ TEST_F(ParamEditTest, HexEntries) {
     const char* after;
     const char* sent;
   } cases[] = {
-      {"MFILTER byte 2 1f", GroupPacket, 59, 0xFF, '1', "f", "1F", "MI$07,$1F,$00,$00"},
+      {"MFILTER byte 2 1f", GroupPacket, 59, 0xFF, '1', "f\r", "1F", "MI$07,$1F,$00,$00"},
       {"MFILTER Enter sends it unchanged", GroupPacket, 61, 0xFF, '\r', "", "00",
        "MI$07,$13,$00,$00"},
-      {"MFILTER no number", GroupPacket, 58, 0xFF, 'x', "y", "07", "MI$07,$13,$00,$00"},
+      {"MFILTER no number", GroupPacket, 58, 0xFF, 'x', "y\r\r", "07", "MI$07,$13,$00,$00"},
       {"CUSTOM 20", GroupFax, 12, 0xFFFF, '2', "0\r", "0020", "Cu$0020"},
-      {"CUSTOM ffff", GroupFax, 12, 0xFFFF, 'f', "fff", "FFFF", "Cu$FFFF"},
+      {"CUSTOM ffff", GroupFax, 12, 0xFFFF, 'f', "fff\r", "FFFF", "Cu$FFFF"},
       {"COMMAND Escape", GroupFax, 9, 0xFF, '1', "\x1b", "03", "CN$03"},
   };
   for (const auto& c : cases) {
@@ -347,10 +360,10 @@ TEST_F(ParamEditTest, TextEntries) {
       {"Enter as first key opens the entry", 9, '\r', "n0z\r", "OLD      ", "N0Z      "},
       {"empty entry keeps the value", 9, 0, "\r", "OLD      ", "OLD      "},
       {"Escape keeps the value", 9, 0, "ab\x1b", "OLD      ", "OLD      "},
-      {"full width ends the entry", 4, 0, "abcd", "    ", "ABCD"},
+      {"a full width waits for Enter", 4, 0, "abcde\r", "    ", "ABCD"},
       {"a quoted pair inside is kept", 4, 0,
        "a\x10\x01"
-       "b",
+       "b\r",
        "    ",
        "A\x10\x01"
        "B"},

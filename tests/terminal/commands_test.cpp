@@ -213,7 +213,7 @@ TEST_F(CommandTest, MorseSpeedPromptAcceptsFourToOneHundred) {
   const MorseCase cases[] = {
       {"three asks again", "3\r5\r", "MP05"},
       {"five", "5\r", "MP05"},
-      {"two digits end the entry", "99", "MP99"},
+      {"two digits fill the entry, a third is refused", "990\r", "MP99"},
       {"escape sends the current speed", "\x1b", "MP99"},
       {"empty sends the current speed", "\r", "MP99"},
       {"escape after a refused entry", "2\r\x1b", "MP99"},
@@ -230,11 +230,26 @@ TEST_F(CommandTest, MorseSpeedPromptAcceptsFourToOneHundred) {
   }
 }
 
+// A speed below 4 is asked for again, and the field then shows the speed that Enter keeps.
+TEST_F(CommandTest, MorseSpeedAskedAgainShowsWhatEnterKeeps) {
+  CurrentMode = ModeMorse;
+  std::string field;
+  Keys("3\r");
+  HeadlessPushAction([&] { field = HeadlessScreenText(); });
+  Keys("\r");
+  Command(ScanF2);
+  EXPECT_NE(field.find(" Enter Speed for Morse "), std::string::npos);
+  EXPECT_EQ(field.find("30"), std::string::npos);
+  EXPECT_NE(field.find("20"), std::string::npos);
+  EXPECT_EQ(CommandsOn(0x40), (Bodies{"MP20"}));
+  EXPECT_EQ(HeadlessPending(), 0u);
+}
+
 TEST_F(CommandTest, RefusedMorseSpeedKeepsTheOldValueAfterTwoBoxes) {
   CurrentMode = ModeMorse;
   errors["MP"] = 5;
   std::string second_box;
-  Keys("30\r");  // the entry ends at two digits; the Enter closes the " Error " box
+  Keys("30\r\r");  // the second Enter closes the " Error " box
   HeadlessPushAction([&] { second_box = HeadlessScreenText(); });
   Keys("x");
   Command(ScanF2);

@@ -82,7 +82,7 @@ TEST_F(UiTest, PromptTextResults) {
 
 TEST_F(UiTest, PromptTextFieldAtItsLimit) {
   char buffer[8] = "OLD";
-  HeadlessPushKeys("ABCD");  // the fourth character ends the input
+  HeadlessPushKeys("ABCDE\r");  // the field is full at the fourth character; Enter ends it
   EXPECT_EQ(PromptText(buffer, 4), 4);
   EXPECT_STREQ(buffer, "ABCD");
 }

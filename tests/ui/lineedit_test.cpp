@@ -43,7 +43,24 @@ const EditCase EditCases[] = {
      "xyC", 0, 0},
     {"Right stops after the last character", "AB", 40, {Right, Right, Right, Enter}, "AB", 1, 0},
     {"Right stops before max_len", "ABC", 3, {Right, Right, Right, Enter}, "AB", 1, 0},
-    {"the max_len-th character ends the input", "", 5, Typed("abcdeZ"), "abcde", 0, 1},
+    {"a full field beeps at more characters and waits for Enter", "", 5,
+     Typed("abcdeZ") + std::vector{Enter, Char('q')}, "abcde", 1, 1},
+    {"a full field still takes Backspace", "", 3, Typed("abc") + std::vector{Bs, Char('x'), Enter},
+     "abx", 0, 0},
+    {"control characters are refused",
+     "",
+     40,
+     {Char('a'), Char(10), Char(1), Char(23), Char(0x7F), Char('b'), Enter},
+     "ab",
+     4,
+     0},
+    {"characters beyond ASCII are taken",
+     "",
+     40,
+     {Char(0x82), Char(0x9C), Enter},
+     "\x82\x9c",
+     0,
+     0},
     {"trailing blanks are removed", "", 40, Typed("ab  ") + std::vector{Enter}, "ab", 0, 0},
     {"blanks alone give an empty text", "", 40, Typed("   ") + std::vector{Enter}, "", 0, 0},
     {"Ctrl-P Enter is a pair and goes on",
@@ -64,14 +81,14 @@ const EditCase EditCases[] = {
     {"Ctrl-P pair may fill the field",
      "",
      4,
-     {Char('a'), CtrlP, Char('q'), Char('z')},
+     {Char('a'), CtrlP, Char('q'), Char('z'), Enter},
      "a\x10qz",
      0,
      0},
     {"Ctrl-P on the last place beeps",
      "",
      3,
-     {Char('a'), Char('b'), CtrlP, Char('c')},
+     {Char('a'), Char('b'), CtrlP, Char('c'), Enter},
      "abc",
      1,
      0},
@@ -161,6 +178,17 @@ TEST_F(LineEditTest, FieldShowsTheTextAfterDeletions) {
   EXPECT_EQ(HeadlessPending(), 0u);
 }
 
+// What the field shows when the input ends is what it returns: typing over a longer starting text
+// and pressing Enter leaves no old characters behind the result.
+TEST_F(LineEditTest, FieldShowsTheResultWhenTheInputEnds) {
+  std::strcpy(buffer, "KB6SIM");
+  PushKeys(Typed("W1AW") + std::vector{Enter});
+  WinGoto(w, 0, 0);
+  LineEdit(w, buffer, 40);
+  EXPECT_STREQ(buffer, "W1AW");
+  EXPECT_EQ(Chars(10, 10, 7), "W1AW   ");
+}
+
 TEST_F(LineEditTest, QuotedPairShowsAsTwoSymbols) {
   WinGoto(w, 0, 0);
   PushKeys({Char('a'), CtrlP, Enter});
@@ -212,7 +240,7 @@ TEST_F(LineEditTest, CursorRunsOnAcrossRowsOfTheField) {
   PushKeys({Left, Bs, Enter});
   LineEdit(two, buffer, 10);
   EXPECT_STREQ(buffer, "abcd");
-  EXPECT_EQ(Chars(3, 3, 6), "abcdf ");
+  EXPECT_EQ(Chars(3, 3, 6), "abcd  ");
   EXPECT_EQ(HeadlessPending(), 0u);
   WinClose(two);
 }
@@ -233,7 +261,7 @@ TEST_F(LineEditTest, StartingTextLongerThanTheFieldIsCut) {
   PushKeys({Ins, Char('x'), Right, Right, Right, Enter});
   LineEdit(w, buffer, 5);
   EXPECT_STREQ(buffer, "xABC");
-  EXPECT_EQ(Chars(10, 10, 7), "xABCD  ");
+  EXPECT_EQ(Chars(10, 10, 7), "xABC   ");
 }
 
 }  // namespace
