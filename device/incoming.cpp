@@ -89,9 +89,7 @@ void HandleIncomingFrame() {
 
   for (int i = 0; i < count; ++i) WinPutc(ReceiveWindow, shown[i], false);
   ReceiveWindow->text_attr = Colour(SlotRxText);
-  if (count > 0 && CaptureState.stream && !CaptureState.hold) {
-    std::fwrite(shown, 1, count, CaptureState.stream);
-  }
+  CaptureWrite(shown, count);
   VidGetCursor(&SavedCursorRow, &SavedCursorCol);
 }
 
