@@ -262,6 +262,14 @@ void SimCommandText(Sim* sim, uint8_t control, const std::string& text) {
   bool link_message = control >= 0x50 && control <= 0x59;
   bool shown = channel_text || link_message || (control >= 0x3A && control <= 0x3F);
   if (!shown || text.empty()) return;
+  if (control == 0x30 && sim->mode != SimPacket) {
+    // Radio text comes a few characters at a time: it runs on, from a fresh line after anything
+    // else.
+    if (!sim->at_line_start && !sim->radio_text_last) SimSendRaw(sim, "\r\n");
+    SimSendRaw(sim, text);
+    sim->radio_text_last = true;
+    return;
+  }
   if (!sim->at_line_start) SimSendRaw(sim, "\r\n");
   SimSendRaw(sim, text);
   // At the prompt, the prompt and what was typed so far come back under the text.

@@ -40,6 +40,9 @@ enum SimMode : int {
   SimAscii,         // AS
   SimMorse,         // MO
   SimSignalId,      // SI, until OK
+  SimNavtex,        // NA (reached through signal identification)
+  SimTdm,           // TV (likewise)
+  SimFax,           // FA (likewise)
 };
 
 // AX.25 link states as the channel status reports them (sent minus one).
@@ -94,9 +97,10 @@ struct Sim {
 
   // Command mode.
   std::string line;
-  bool converse = false;      // typed lines go to the current channel, not to the command line
-  bool at_line_start = true;  // the last byte sent was a line feed (or nothing was sent yet)
-  uint32_t restarts = 0;      // counts RESTART and RT
+  bool converse = false;         // typed lines go to the current channel, not to the command line
+  bool at_line_start = true;     // the last byte sent was a line feed (or nothing was sent yet)
+  bool radio_text_last = false;  // the last bytes sent were radio text
+  uint32_t restarts = 0;         // counts RESTART and RT
 
   // Host mode, the block being received.
   enum RxStep { RxIdle, RxControl, RxData } rx_step = RxIdle;
@@ -148,6 +152,9 @@ struct Sim {
   bool arq_phasing = false;      // an ARQ call is out and not yet answered or given up
   bool arq_link = false;         // an ARQ contact is up
   bool signal_found = false;
+  int signal = 0;         // the signal the next SI finds (radio.cpp's table)
+  int signal_on_air = 0;  // the one the last OK took
+  int signal_step = 0;    // reports given for it so far
 
   // PakMail.
   bool mail_open = false;

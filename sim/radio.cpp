@@ -6,6 +6,7 @@
 #include "sim/internal.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "sim/store.h"
@@ -53,6 +54,50 @@ const char* const OverheardArq[] = {
     "QSL ON THE MAIL. WILL QRT NOW 73 SK\r\n",
 };
 
+// The signals that signal identification finds, one after the other (invented reports and
+// texts): what it reports while it measures and once it has settled, what OK then leaves the
+// controller in, and what the station goes on sending.
+struct Signal {
+  const char* name;
+  SimMode mode;
+  const char* rate_mnemonic;  // the setting OK sets to rate ("RB", "AB", "MP"), or nullptr
+  int rate;
+  bool reversed;  // found with reversed shift: OK sets RXREV
+  const char* guess;
+  const char* settled;
+  const char* text;
+  bool repeats;  // a broadcast that comes again every SignalRepeatMs
+};
+const Signal Signals[] = {
+    {"BAUDOT", SimBaudot, "RB", 45, false, "FSK 170 HZ SHIFT, 45 OR 50 BAUD?\r\n",
+     "BAUDOT 45 BAUD, NORMAL SHIFT\r\n", "RYRYRYRYRY CQ CQ CQ DE KD9SIM KD9SIM KD9SIM PSE K\r\n",
+     false},
+    {"ASCII", SimAscii, "AB", 110, true, "FSK 170 HZ SHIFT, 110 BAUD?\r\n",
+     "ASCII 110 BAUD, REVERSE SHIFT\r\n",
+     "CQ CQ de WB4SIM WB4SIM, ASCII 110 baud test. Please reply.\r\n", false},
+    {"MORSE", SimMorse, "MP", 18, false, "ON-OFF KEYING, ABOUT 20 WPM?\r\n", "MORSE 18 WPM\r\n",
+     "CQ CQ CQ DE N0SIM N0SIM K ", false},
+    {"ARQ", SimArqListen, nullptr, 0, false, "FSK 170 HZ SHIFT, 100 BAUD, BURSTS?\r\n",
+     "AMTOR ARQ 100 BAUD\r\n", "R TNX, ALL OK HERE. SKED TOMORROW SAME TIME? +?\r\n", false},
+    {"FEC", SimAmtorStandby, nullptr, 0, false, "FSK 170 HZ SHIFT, 100 BAUD?\r\n",
+     "AMTOR FEC 100 BAUD\r\n",
+     "CQ CQ DE SIMFEC FEC TEST TRANSMISSION THE QUICK BROWN FOX 1234567890\r\n", false},
+    {"NAVTEX", SimNavtex, nullptr, 0, false, "FSK 170 HZ SHIFT, 100 BAUD, FEC?\r\n",
+     "NAVTEX 100 BAUD\r\n",
+     "ZCZC SA42\r\nSIM HARBOUR RADIO NAVIGATIONAL WARNING NR 42\r\n"
+     "LIGHT BUOY SIM 4 UNLIT. VESSELS KEEP CLEAR.\r\nNNNN\r\n",
+     true},
+    {"TDM", SimTdm, nullptr, 0, false, "FSK 400 HZ SHIFT, 96 BAUD, SYNCHRONOUS?\r\n",
+     "TDM 96 BAUD, 2 CHANNELS\r\n",
+     "RYRYRYRY DE SIMTDM CHANNEL A TEST 1234567890 QRU? RYRYRYRY\r\n", true},
+    {"FAX", SimFax, nullptr, 0, false, "AM TONES, 1500 TO 2300 HZ?\r\n", "FAX 120 LPM, IOC 576\r\n",
+     nullptr, false},
+};
+constexpr int SignalCount = static_cast<int>(std::size(Signals));
+constexpr uint32_t SignalReportMs = 1500;
+constexpr uint32_t SignalRepeatMs = 20000;
+constexpr uint32_t SignalTextMs = 2000;  // after OK, until the station's text begins
+
 template <size_t N>
 const char* Pick(Sim* sim, const char* const (&texts)[N]) {
   return texts[SimRandom(sim, N)];
@@ -63,7 +108,8 @@ bool Amtor(SimMode mode) {
          mode == SimSelfec;
 }
 bool RadioMode(SimMode mode) {
-  return Amtor(mode) || mode == SimBaudot || mode == SimAscii || mode == SimMorse;
+  return Amtor(mode) || mode == SimBaudot || mode == SimAscii || mode == SimMorse ||
+         mode == SimNavtex || mode == SimTdm || mode == SimFax;
 }
 
 // Characters per second, times ten, of the mode at its current speed.
@@ -310,9 +356,44 @@ int Call(Sim* sim, SimMode mode, const std::string& arg) {
   return 0;
 }
 
-void SignalFound(Sim* sim) {
-  sim->signal_found = true;
-  SimPost(sim, 0x30, "BAUDOT 45 BAUD, NORMAL SHIFT\r\n");
+// One report of the signal identification: a first impression, a guess, then the finding, which
+// is repeated while the operator watches.
+void SignalReport(Sim* sim) {
+  const Signal& signal = Signals[sim->signal];
+  int step = sim->signal_step++;
+  const char* report = step == 0   ? "SIGNAL PRESENT, MEASURING\r\n"
+                       : step == 1 ? signal.guess
+                                   : signal.settled;
+  if (step >= 2) sim->signal_found = true;
+  SimPost(sim, 0x30, report);
+  InMode(sim, step >= 2 ? 2 * SignalReportMs : SignalReportMs, SignalReport);
+}
+
+// The station whose signal was found goes on sending.
+void SignalText(Sim* sim) {
+  const Signal& signal = Signals[sim->signal_on_air];
+  if (signal.text == nullptr) return;
+  if (signal.repeats) InMode(sim, SignalRepeatMs, SignalText);
+  if (sim->direction != 'R' || sim->rx_running) return;
+  if (signal.mode == SimArqListen) sim->amtor_state = 1;
+  if (signal.mode == SimAmtorStandby) {
+    sim->op_code = "FE";
+    sim->amtor_state = 4;
+  }
+  StartReception(sim, signal.text, signal.mode == SimArqListen ? RxOverheard : RxBroadcast);
+}
+
+// OK after a finding: the controller takes the mode and the rate it found.
+void TakeSignal(Sim* sim) {
+  const Signal& signal = Signals[sim->signal_on_air];
+  if (signal.rate_mnemonic != nullptr) {
+    sim->values[static_cast<size_t>(SimParamFind(signal.rate_mnemonic))] =
+        std::to_string(signal.rate);
+  }
+  sim->values[static_cast<size_t>(SimParamFind("RX"))] = signal.reversed ? "Y" : "N";
+  SetMode(sim, signal.mode, 'R', 0);
+  if (signal.mode == SimMorse) sim->morse_rx_wpm = signal.rate;
+  InMode(sim, SignalTextMs, SignalText);
 }
 
 }  // namespace
@@ -331,7 +412,19 @@ void SimRadioReset(Sim* sim) {
   sim->arq_phasing = false;
   sim->arq_link = false;
   sim->signal_found = false;
+  sim->signal_step = 0;
   ++sim->mode_generation;
+}
+
+int SimChooseSignal(Sim* sim, const char* name) {
+  std::string upper = SimUpper(name != nullptr ? name : "");
+  for (int i = 0; i < SignalCount; ++i) {
+    if (upper == Signals[i].name) {
+      sim->signal = i;
+      return 0;
+    }
+  }
+  return -1;
 }
 
 std::string SimOpmode(const Sim* sim) {
@@ -361,6 +454,12 @@ std::string SimOpmode(const Sim* sim) {
       return "SE" + state + dir;
     case SimSignalId:
       return "SI";
+    case SimNavtex:
+      return "NA" + dir;
+    case SimTdm:
+      return "TV" + dir;
+    case SimFax:
+      return "FA" + dir;
   }
   return "PA";
 }
@@ -396,14 +495,18 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
   if (mnemonic == "SE") return Call(sim, SimSelfec, arg);
   if (mnemonic == "SI") {
     SetMode(sim, SimSignalId, 'R', 0);
-    InMode(sim, 2000, SignalFound);
+    sim->signal_found = false;
+    sim->signal_step = 0;
+    InMode(sim, SignalReportMs, SignalReport);
     return 0;
   }
   if (mnemonic == "OK") {
     if (sim->mode != SimSignalId) return 18;
+    // This signal stays on the air; the next search finds the next one.
+    sim->signal_on_air = sim->signal;
+    sim->signal = (sim->signal + 1) % SignalCount;
     if (sim->signal_found) {
-      sim->values[static_cast<size_t>(SimParamFind("RB"))] = "45";
-      SetMode(sim, SimBaudot, 'R', 0);
+      TakeSignal(sim);
     } else {
       SetMode(sim, SimPacket, 'R', 0);
     }

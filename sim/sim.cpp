@@ -114,6 +114,7 @@ void SimBreak(Sim* sim) {
 void SimSendRaw(Sim* sim, const std::string& bytes) {
   if (sim->silent || bytes.empty() || !sim->options.send) return;
   sim->at_line_start = bytes.back() == '\n';
+  sim->radio_text_last = false;
   sim->options.send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 

@@ -52,6 +52,10 @@ void SimDelayReplies(Sim* sim, uint32_t delay_ms);
 void SimDropReplies(Sim* sim, int count);
 // A silent controller hears everything and answers nothing.
 void SimSetSilent(Sim* sim, bool silent);
+// The signal the next signal identification finds: "BAUDOT", "ASCII", "MORSE", "ARQ", "FEC",
+// "NAVTEX", "TDM" or "FAX" (any case). Each SI otherwise finds the next of them in turn, from
+// BAUDOT. Returns 0, or -1 for an unknown name.
+int SimChooseSignal(Sim* sim, const char* name);
 
 // Looking in, for tests.
 enum SimState : int { SimAwaitingAutobaud, SimInCommandMode, SimInHostMode };

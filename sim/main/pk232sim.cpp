@@ -49,6 +49,8 @@ static const char HelpText[] =
     "  delay MS          delay every command reply by MS milliseconds (0: at once)\n"
     "  drop N            send no reply to the next N commands\n"
     "  silent on|off     stop or resume answering anything\n"
+    "  signal NAME       the next signal identification finds NAME: BAUDOT, ASCII, MORSE,\n"
+    "                    ARQ, FEC, NAVTEX, TDM or FAX (otherwise each finds the next in turn)\n"
     "  break             a break condition on the line\n"
     "  state             prints power-on, command or host\n"
     "  get MN            prints the value of parameter MN\n"
@@ -169,6 +171,12 @@ static std::string Control(const std::string& line, bool* quit) {
     std::string on = fields >= 2 ? first : "";
     if (on != "on" && on != "off") return "? silent on or off";
     SimSetSilent(TheSim, on == "on");
+    return "ok";
+  }
+  if (command == "signal") {
+    if (fields != 2 || SimChooseSignal(TheSim, first) != 0) {
+      return "? signal BAUDOT, ASCII, MORSE, ARQ, FEC, NAVTEX, TDM or FAX";
+    }
     return "ok";
   }
   if (command == "break") {

@@ -13,6 +13,12 @@ std::string Op(SimFixture& f) {
   return f.Command("OP").substr(2);
 }
 
+// Runs the clock on for ms and returns everything sent meanwhile.
+std::string After(SimFixture& f, uint32_t ms) {
+  f.Advance(ms);
+  return f.Take();
+}
+
 TEST(SimRadio, OpmodeInEveryMode) {
   struct Case {
     const char* command;
@@ -310,15 +316,98 @@ TEST(SimRadio, MorseReportsTheReceivedSpeedInTwoDigits) {
   }
 }
 
-TEST(SimRadio, SignalIdentificationFindsBaudot) {
+// The program's signal screen: SI, then polls, showing every frame but the poll answer.
+std::string WatchSignal(SimFixture& f, uint32_t ms) {
+  std::string shown;
+  for (uint32_t t = 0; t < ms; t += 100) {
+    f.Advance(100);
+    for (const WireFrame& frame : f.PollAll()) shown += frame.data;
+  }
+  return shown;
+}
+
+TEST(SimRadio, SignalIdentificationSettlesAndHandsOverEachMode) {
+  struct Case {
+    const char* signal;
+    const char* finding;  // in the settled report
+    const char* rxrev;    // the RX query's answer
+    const char* opmode;   // OP right after OK
+    const char* rate;     // the query the program makes for the mode, and its answer
+    const char* answer;
+    bool dumb;         // the program hands over to its dumb terminal (HO N)
+    const char* text;  // in what then arrives; "" for nothing
+  };
+  const Case cases[] = {
+      {"BAUDOT", "BAUDOT 45 BAUD", "RXN", "BAR", "RB", "RB45", false, "DE KD9SIM"},
+      {"ASCII", "ASCII 110 BAUD, REVERSE", "RXY", "ASR", "AB", "AB110", false, "WB4SIM"},
+      {"MORSE", "MORSE 18 WPM", "RXN", "MOR18", "MP", "MP18", false, "DE N0SIM"},
+      {"ARQ", "AMTOR ARQ", "RXN", "AL0R", "", "", false, "SKED TOMORROW"},
+      {"FEC", "AMTOR FEC", "RXN", "AM0R", "", "", false, "DE SIMFEC"},
+      {"NAVTEX", "NAVTEX 100 BAUD", "RXN", "NAR", "", "", true, "ZCZC SA42\r\n"},
+      {"TDM", "TDM 96 BAUD", "RXN", "TVR", "", "", true, "DE SIMTDM"},
+      {"FAX", "FAX 120 LPM", "RXN", "FAR", "", "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SimFixture f(SimHostMode);  // no spontaneous traffic: what comes is the signal's
+    ASSERT_EQ(SimChooseSignal(f.sim, c.signal), 0);
+    EXPECT_EQ(f.Command("SI"), Status("SI", 0));
+    std::string first = WatchSignal(f, 2000);
+    EXPECT_FALSE(first.empty()) << c.signal << ": no report";
+    EXPECT_EQ(first.find(c.finding), std::string::npos) << c.signal << ": settled at once";
+    EXPECT_EQ(f.Command("WIY"), Status("WI", 0)) << "wide shift toggled while watching";
+    EXPECT_EQ(f.Command("WIN"), Status("WI", 0));
+    std::string later = WatchSignal(f, 8000);
+    size_t found = later.find(c.finding);
+    EXPECT_NE(found, std::string::npos) << c.signal << ": " << later;
+    EXPECT_NE(later.find(c.finding, found + 1), std::string::npos) << "the finding is repeated";
+    EXPECT_EQ(later.find("GG"), std::string::npos) << "poll answers are not reports";
+
+    EXPECT_EQ(f.Command("OK"), Status("OK", 0)) << c.signal;
+    EXPECT_EQ(f.Command("RX"), c.rxrev) << c.signal;
+    EXPECT_EQ(Op(f), c.opmode) << c.signal;
+    if (*c.rate != '\0') {
+      EXPECT_EQ(f.Command(c.rate), c.answer) << c.signal;
+    }
+
+    std::string text;
+    if (c.dumb) {
+      f.Send(Block(0x4F, "HON"));
+      EXPECT_EQ(f.Take(), "\r\ncmd:");
+      text = After(f, 30000);
+      EXPECT_EQ(text.find('\x01'), std::string::npos) << c.signal << ": plain text, no blocks";
+      if (*c.text != '\0') {
+        EXPECT_EQ(text.substr(0, 2), "\r\n") << "from a fresh line";
+      }
+    } else {
+      text = WatchSignal(f, 30000);
+    }
+    if (*c.text == '\0') {
+      EXPECT_EQ(text, "") << c.signal;
+    } else {
+      EXPECT_NE(text.find(c.text), std::string::npos) << c.signal << ": " << text;
+    }
+  }
+}
+
+TEST(SimRadio, SignalIdentificationFindsTheSignalsInTurnAndNothingBeforeItSettles) {
   SimFixture f(SimHostMode);
   EXPECT_EQ(f.Command("OK"), Status("OK", 18)) << "not identifying";
-  EXPECT_EQ(f.Command("SI"), Status("SI", 0));
-  f.Advance(2500);
-  EXPECT_NE(f.PolledText(0x30).find("BAUDOT 45"), std::string::npos);
+  const char* const opmodes[] = {"BAR", "ASR", "MOR18", "AL0R", "AM0R", "NAR", "TVR", "FAR", "BAR"};
+  for (const char* opmode : opmodes) {
+    f.Command("SI");
+    EXPECT_EQ(Op(f), "SI");
+    WatchSignal(f, 5000);
+    f.Command("OK");
+    EXPECT_EQ(Op(f), opmode);
+  }
+  // OK before the finding: nothing is taken, the controller is back in packet.
+  EXPECT_EQ(f.Command("RB50"), Status("RB", 0));
+  f.Command("SI");
+  WatchSignal(f, 1000);
   EXPECT_EQ(f.Command("OK"), Status("OK", 0));
-  EXPECT_EQ(Op(f), "BAR");
-  EXPECT_EQ(f.Command("RB"), "RB45");
+  EXPECT_EQ(Op(f), "PA");
+  EXPECT_EQ(f.Command("RB"), "RB50");
+  EXPECT_EQ(SimChooseSignal(f.sim, "SSTV"), -1);
 }
 
 }  // namespace
