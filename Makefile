@@ -19,7 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS) --target vorlane pk232sim
 
 run: build
-	./$(BUILD)/vorlane --sim $(ARGS)
+	VORLANE_DATA=$${VORLANE_DATA:-$(CURDIR)/data} ./$(BUILD)/vorlane --sim $(ARGS)
 
 test-fast:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLANE_WERROR=ON

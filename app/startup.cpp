@@ -8,6 +8,7 @@
 #include "config/colours.h"
 #include "config/settings.h"
 #include "device/init.h"
+#include "files/help.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "link/start.h"
@@ -159,6 +160,7 @@ void RunProgram(const CommandLine& command_line) {
   VidSetCursorShape(CursorUnderline);
   MouseShow();
 
+  LoadHelpIndex();
   BannerWindow = DrawBanner();
   TextWindow* box = StartupBox();
 
