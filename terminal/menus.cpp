@@ -10,9 +10,11 @@
 #include "config/colours.h"
 #include "config/settings.h"
 #include "device/params.h"
+#include "link/errors.h"
 #include "link/frames.h"
 #include "pc/clock.h"
 #include "terminal/actions.h"
+#include "terminal/divider.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
 #include "ui/keys.h"
@@ -226,6 +228,9 @@ void ChooseModeCommand() {
       StatusSetup();
       break;
     }
+    // The mailbox belongs to the packet screen: it is closed before the controller changes mode,
+    // so the new mode's screen polls and refreshes as always.
+    if (MailboxOpen && chosen != CurrentMode) MailBye();
     CurrentMode = chosen;
     if (StatusWindow != nullptr) WinClear(StatusWindow);
     if (StatusSetup() == 0) break;

@@ -49,6 +49,12 @@ bool RadioMode() {
   return CurrentMode != ModePacket;
 }
 
+// The hardware cursor goes back to where the operator types, whatever was written meanwhile.
+void TypingCursor() {
+  if (TransmitWindow != nullptr)
+    WinGoto(TransmitWindow, TransmitWindow->cur_row, TransmitWindow->cur_col);
+}
+
 void RememberCursor() {
   VidGetCursor(&SavedCursorRow, &SavedCursorCol);
 }
@@ -105,10 +111,12 @@ void UploadFinish() {
   UploadPause = 0;
 }
 
-bool SendTest(uint8_t ascii) {
+// A character beyond ASCII typed at the keyboard is text like any other; from an upload file such
+// a byte ends the line in the radio modes.
+bool SendTest(uint8_t ascii, bool typed) {
   if (TransmitLine.fill > TransmitSendFill || SendNow) return true;
   if (TransmitLine.fill >= TransmitLineSize - 1) return true;
-  if (RadioMode()) return ascii <= 0x20 || ascii >= 0x80 || ascii == '?';
+  if (RadioMode()) return ascii <= 0x20 || (ascii >= 0x80 && !typed) || ascii == '?';
   return ascii == SendPacketChar;
 }
 
@@ -167,6 +175,10 @@ PassEnd KeyStep(bool* active) {
     scan = ascii;
   }
   if (ascii == KeyEsc && !uploading) return PassLeave;
+  // A character beyond ASCII comes from the keyboard as its code page 437 byte without a scan
+  // code; it is stored like any other typed character.
+  const bool typed_high = !uploading && ascii >= 0x80 && scan == 0;
+  if (typed_high) scan = ascii;
 
   if (ascii == 0 && scan != 0) {
     FinishPoll();
@@ -198,7 +210,7 @@ PassEnd KeyStep(bool* active) {
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }
-    if (SendTest(ascii)) TransmitSend();
+    if (SendTest(ascii, typed_high)) TransmitSend();
   }
   return uploading ? PassPoll : PassDone;
 }
@@ -252,7 +264,10 @@ void TerminalScreen() {
         last_poll = PcMillis();
         active = true;
       }
-      if (!active) PcIdle(since < PollInterval ? PollInterval - since + 1 : 1);
+      if (active)
+        TypingCursor();
+      else
+        PcIdle(since < PollInterval ? PollInterval - since + 1 : 1);
     }
 
     if (CurrentMode == ModeAmtor) {

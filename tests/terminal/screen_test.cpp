@@ -12,6 +12,7 @@
 
 #include "terminal/divider.h"
 #include "tests/terminal/terminal_fixture.h"
+#include "ui/video.h"
 
 namespace {
 
@@ -155,6 +156,15 @@ TEST_F(TerminalScreenTest, WhenATypedLineIsSent) {
       {"quoted blank", ModeBaudot, "A\x10 B ", {"A\x10 B "}},
       // Backspace at the start of the line does nothing; later it takes back one byte.
       {"backspace", ModePacket, "\b\bAB\bC\r", {"AC\r"}},
+      // Characters beyond ASCII (é, £ as code page 437 bytes without a scan code) are text: kept
+      // in packet, and no reason to send in the radio modes.
+      {"packet cp437",
+       ModePacket,
+       "caf\x82 \x9c"
+       "5\r",
+       {"caf\x82 \x9c"
+        "5\r"}},
+      {"baudot cp437", ModeBaudot, "CAF\x82 ", {"CAF\x82 "}},
   };
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,6 +327,43 @@ TEST_F(TerminalSendNowTest, PollsStopWhileTheMailboxIsOpen) {
   EXPECT_GE(polls_before, 3);
   EXPECT_EQ(polls_open, 0);
   EXPECT_EQ(Count("B1"), 1);
+}
+
+// Choosing another mode while the mailbox is open closes the mailbox first, so the new mode's
+// screen polls and refreshes as always.
+TEST_F(TerminalSendNowTest, ChoosingAnotherModeClosesTheMailboxAndPollingGoesOn) {
+  int polls_after = 0;
+  bool open_after = true;
+  Scan(ScanF2);  // opens the mailbox
+  HeadlessPushDelay(1);
+  Scan(0x2C);  // Alt-Z, Choose a Mode
+  HeadlessPushScan(ScanDown);
+  Keys("\r");  // AMTOR
+  HeadlessPushDelay(1);
+  HeadlessPushAction([&] {
+    open_after = MailboxOpen;
+    polls_after = Count("GG");
+  });
+  HeadlessPushDelay(3000);
+  HeadlessPushAction([&] { polls_after = Count("GG") - polls_after; });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_FALSE(open_after);
+  EXPECT_EQ(Count("B1"), 1);
+  EXPECT_GE(polls_after, 5);
+}
+
+// A frame that arrives while a line is being typed leaves the cursor where the operator types.
+TEST_F(TerminalSendNowTest, CursorStaysInTheTransmitWindowWhenAFrameArrives) {
+  int row = -1, col = -1;
+  Keys("abc");
+  AfterKeys([&] { for_polls.push_back(SentFrame{'0', "a station calls\r\n"}); });
+  HeadlessPushDelay(2000);
+  HeadlessPushAction([&] { VidGetCursor(&row, &col); });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(row, RxRows + 1);
+  EXPECT_EQ(col, 3);
 }
 
 TEST_F(TerminalSendNowTest, MailboxMessageEndedWithCtrlZBringsBackTheMailboxDivider) {
