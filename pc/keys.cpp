@@ -280,3 +280,48 @@ KeyEvent KeyFromNamed(TermKeyName name, uint8_t modifiers) {
   if (modifiers & TermShift) return row.shift;
   return row.plain;
 }
+
+// The digit keys 1..9, 0 name F1..F10.
+static int FunctionNumber(uint8_t ascii) {
+  if (ascii >= '1' && ascii <= '9') return ascii - '0';
+  if (ascii == '0') return 10;
+  return 0;
+}
+
+bool KeyPrefixStep(KeyPrefix* prefix, KeyEvent in, KeyEvent* out) {
+  if (prefix->stage == 0) {
+    if (in.ascii == FunctionPrefix) {
+      prefix->stage = 1;
+      prefix->modifiers = 0;
+      return false;
+    }
+    *out = in;
+    return true;
+  }
+  const int stage = prefix->stage;
+  prefix->stage = 0;
+  if (in.ascii == 27) return false;  // Esc: the prefix is cancelled
+  if (stage == 1 && in.ascii == FunctionPrefix) {
+    *out = in;
+    return true;
+  }
+  if (stage == 1) {
+    const uint8_t letter = static_cast<uint8_t>(in.ascii | 0x20);
+    const uint8_t modifiers = letter == 's'   ? TermShift
+                              : letter == 'c' ? TermCtrl
+                              : letter == 'a' ? TermAlt
+                                              : 0;
+    if (modifiers != 0) {
+      prefix->stage = 2;
+      prefix->modifiers = modifiers;
+      return false;
+    }
+  }
+  const int n = FunctionNumber(in.ascii);
+  if (n == 0) {
+    *out = in;
+    return true;
+  }
+  *out = KeyFromNamed(static_cast<TermKeyName>(TermF1 + n - 1), stage == 2 ? prefix->modifiers : 0);
+  return true;
+}

@@ -52,6 +52,19 @@ constexpr uint32_t KeyPartialTimeoutMs = 25;
 KeyDecodeResult KeyDecode(const uint32_t* units, size_t count, bool complete, KeyEvent* key,
                           size_t* used);
 
+// The function-key prefix, for terminals that lack F5 to F10 or whose desktop keeps some of the
+// function keys: Ctrl-F, then a digit 1..9 or 0 gives F1..F10; Ctrl-F s, c or a, then the digit,
+// gives the Shift-, Ctrl- or Alt- function key. Ctrl-F twice is Ctrl-F itself, Esc after it
+// cancels, and any other key ends the prefix and counts as itself.
+constexpr uint8_t FunctionPrefix = 0x06;  // Ctrl-F
+struct KeyPrefix {
+  int stage = 0;  // 0 none, 1 after Ctrl-F, 2 after its modifier letter
+  uint8_t modifiers = 0;
+};
+// Passes one decoded key through the prefix. Returns true with *out the key to deliver, false
+// when the key was taken by the prefix.
+bool KeyPrefixStep(KeyPrefix* prefix, KeyEvent in, KeyEvent* out);
+
 // The pair the BIOS gives for a typed character byte: printable keys with their US scan codes,
 // Enter, Esc, Tab, Backspace and the Ctrl-letters; code page 437 bytes from 0x80 with scan 0.
 KeyEvent KeyFromAscii(uint8_t ascii);

@@ -23,6 +23,7 @@ static uint32_t LastUnitMs = 0;
 static std::deque<KeyEvent> Keys;
 static MouseQueue Reports;
 static MouseDriver Mouse;
+static KeyPrefix Prefix;
 
 static void Decode() {
   while (!Units.empty()) {
@@ -38,7 +39,10 @@ static void Decode() {
     if (result == KeyDecodePartial) break;
     if (used == 0) used = 1;  // never stall on input the decoder will not take
     Units.erase(Units.begin(), Units.begin() + static_cast<long>(std::min(used, Units.size())));
-    if (result == KeyDecodeYes && Keys.size() < KeyQueueMax) Keys.push_back(key);
+    KeyEvent delivered;
+    if (result == KeyDecodeYes && KeyPrefixStep(&Prefix, key, &delivered) &&
+        Keys.size() < KeyQueueMax)
+      Keys.push_back(delivered);
   }
 }
 

@@ -538,6 +538,40 @@ def case_large_terminal(build, work):
         t.close()
 
 
+def case_typing_in_prompts(build, work):
+    """The function-key prefix on the PACKET screen, and a full prompt that keeps its keys."""
+    t = Tmux(work)
+    try:
+        t.start("%s --sim --trace t.log" % os.path.join(build, "vorlane"))
+        open_menu(t)
+        t.keys("Enter")
+        t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")
+        t.keys("C-f", "3")  # F3, Connect
+        t.wait_for(r"Enter Call Sign")
+        t.keys("Escape")
+        t.keys("C-f", "s", "6")  # Shift-F6, the maildrop
+        t.wait_for(r"Mail:ON")
+        t.keys("M-z")
+        t.wait_for(r"Choose a Mode")
+        t.keys("Down", "Down", "Down", "Down", "Enter")
+        t.wait_for(r"MORSE TX(.|\n)*Recv")
+        t.keys("C-f", "2")  # F2, the Morse speed
+        t.wait_for(r"Enter Speed for Morse")
+        t.keys("100", "Enter")  # the field is full at "10": the last "0" beeps, Enter ends it
+        t.wait_for(r"MSPEED|Recv")
+        time.sleep(1.5)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        exit_from_menu(t)
+        lines = trace_lines(os.path.join(work, "t.log"))
+        sent_mp = [l for l in lines if ' tx frame ' in l and '"MP' in l]
+        expect(any('"MP10"' in l for l in sent_mp), "no MP10 in the trace:\n%s" % sent_mp)
+        data = [l for l in lines if re.search(r" tx frame 2[0-9] ", l)]
+        expect(not data, "typing for the prompt reached the air:\n%s" % "\n".join(data))
+    finally:
+        t.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

@@ -239,3 +239,50 @@ TEST(KeyDecode, EmptyInputTakesNothing) {
 }
 
 }  // namespace
+
+// The function-key prefix: Ctrl-F and what follows it, as typed, to the keys delivered.
+TEST(KeyPrefix, EveryFunctionKeyCanBeTypedWithThePrefix) {
+  const KeyEvent ctrl_f{0x06, 0x21};
+  const struct {
+    const char* what;
+    std::vector<KeyEvent> typed;
+    std::vector<KeyEvent> delivered;
+  } cases[] = {
+      {"plain keys pass", {KeyFromAscii('a'), KeyFromAscii('5')},
+       {KeyFromAscii('a'), KeyFromAscii('5')}},
+      {"Ctrl-F 3 is F3", {ctrl_f, KeyFromAscii('3')}, {KeyEvent{0, 0x3D}}},
+      {"Ctrl-F 0 is F10", {ctrl_f, KeyFromAscii('0')}, {KeyEvent{0, 0x44}}},
+      {"Ctrl-F s 5 is Shift-F5", {ctrl_f, KeyFromAscii('s'), KeyFromAscii('5')},
+       {KeyEvent{0, 0x58}}},
+      {"Ctrl-F S 6 is Shift-F6", {ctrl_f, KeyFromAscii('S'), KeyFromAscii('6')},
+       {KeyEvent{0, 0x59}}},
+      {"Ctrl-F a 5 is Alt-F5", {ctrl_f, KeyFromAscii('a'), KeyFromAscii('5')},
+       {KeyEvent{0, 0x6C}}},
+      {"Ctrl-F c 1 is Ctrl-F1", {ctrl_f, KeyFromAscii('c'), KeyFromAscii('1')},
+       {KeyEvent{0, 0x5E}}},
+      {"Ctrl-F twice is Ctrl-F", {ctrl_f, ctrl_f, KeyFromAscii('3')},
+       {ctrl_f, KeyFromAscii('3')}},
+      {"Esc cancels", {ctrl_f, KeyFromAscii(27), KeyFromAscii('3')}, {KeyFromAscii('3')}},
+      {"another key ends the prefix and counts",
+       {ctrl_f, KeyFromAscii('x'), KeyFromAscii('3')},
+       {KeyFromAscii('x'), KeyFromAscii('3')}},
+      {"a modifier letter then a non-digit counts as that key",
+       {ctrl_f, KeyFromAscii('s'), KeyFromAscii('q')},
+       {KeyFromAscii('q')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyPrefix prefix;
+    std::vector<KeyEvent> delivered;
+    for (const KeyEvent& key : c.typed) {
+      KeyEvent out;
+      if (KeyPrefixStep(&prefix, key, &out)) delivered.push_back(out);
+    }
+    ASSERT_EQ(delivered.size(), c.delivered.size());
+    for (size_t i = 0; i < delivered.size(); ++i) {
+      EXPECT_EQ(delivered[i].ascii, c.delivered[i].ascii) << i;
+      EXPECT_EQ(delivered[i].scan, c.delivered[i].scan) << i;
+    }
+    EXPECT_EQ(prefix.stage, 0);
+  }
+}
