@@ -2,6 +2,7 @@
 
 #include "config/colours.h"
 #include "config/settings.h"
+#include "terminal/dumb.h"
 #include "terminal/screen.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -16,9 +17,15 @@ namespace {
 
 constexpr int ExitEntry = 14;
 
-// Entries 5 to 13 lead to screens that are not there yet; choosing them does nothing.
+constexpr int DumbTerminalEntry = 6;
+
+// Entries 5 and 7 to 13 lead to screens that are not there yet; choosing them does nothing.
 void CarryOut(int entry) {
-  if (entry <= ModeMorse) TerminalScreen();
+  if (entry <= ModeMorse) {
+    TerminalScreen();
+  } else if (entry == DumbTerminalEntry) {
+    DumbTerminal();
+  }
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "link/serial.h"
 #include "terminal/actions.h"
 #include "terminal/divider.h"
+#include "terminal/keydefs.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
+#include "terminal/upload.h"
 #include "ui/keys.h"
 #include "ui/video.h"
 #include "ui/window.h"
@@ -142,25 +144,22 @@ int StepParam(CommandContext&, const CommandCell& cell) {
   return 0;
 }
 
-// The capture file is opened through the file-name dialog, which is not part of the program yet;
-// an open capture is closed here.
 int CaptureToggle(CommandContext&, const CommandCell&) {
-  if (CaptureState.stream != nullptr) {
-    CaptureClose();
-    StatusPut(1, 52, CaptureLabel());
-  }
+  CaptureKey();
+  StatusPut(1, 52, CaptureLabel());
   return 0;
 }
 
 int CaptureHold(CommandContext&, const CommandCell&) {
   if (CaptureState.stream == nullptr) return 0;
-  CaptureState.hold = !CaptureState.hold;
+  HoldKey();
   StatusPut(1, 52, CaptureLabel());
   return 0;
 }
 
-// Not available yet: the upload menu.
-int UploadMenu(CommandContext&, const CommandCell&) {
+int Upload(CommandContext&, const CommandCell&) {
+  UploadMenu();
+  if (UploadState.stream != nullptr) StatusPut(1, 60, "UPLOAD");
   return 0;
 }
 // Not available yet: the file viewer.
@@ -179,8 +178,8 @@ int ShellToDos(CommandContext&, const CommandCell&) {
 int ModeHelp(CommandContext&, const CommandCell&) {
   return 0;
 }
-// Not available yet: the key definitions screen.
-int KeyDefinitions(CommandContext&, const CommandCell&) {
+int Macros(CommandContext&, const CommandCell&) {
+  KeyDefinitions();
   return 0;
 }
 
@@ -324,7 +323,7 @@ constexpr CommandRow Same(uint8_t scan, CommandFn fn) {
 // Columns: PACKET, AMTOR, BAUDOT, ASCII, MORSE.
 constexpr CommandRow Commands[] = {
     Same(ScanF1, CaptureToggle),
-    Same(ScanShiftF1, UploadMenu),
+    Same(ScanShiftF1, Upload),
     Same(ScanCtrlF1, ViewFile),
     Same(ScanAltF1, CaptureHold),
     {ScanF2, {Do(Mailbox), Do(Selcal, "AC"), Step(StepRBAUD), Step(StepABAUD), Do(MorseSpeed)}},
@@ -343,15 +342,15 @@ constexpr CommandRow Commands[] = {
     {ScanUp, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
     {ScanDown, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
     {ScanEnd, {Do(StationsHeard), Do(Changeover), Nothing, Nothing, Nothing}},
-    Same(0x2E, ClearWindow),     // Alt-C: the receive window
-    Same(0x14, ClearWindow),     // Alt-T: the transmit window
-    Same(0x1F, SetupScreens),    // Alt-S
-    Same(0x2C, ChooseMode),      // Alt-Z
-    Same(0x25, CommandMenu),     // Alt-K
-    Same(0x23, ModeHelp),        // Alt-H
-    Same(0x32, KeyDefinitions),  // Alt-M
-    Same(0x12, CallEditor),      // Alt-E
-    Same(0x20, ShellToDos),      // Alt-D
+    Same(0x2E, ClearWindow),   // Alt-C: the receive window
+    Same(0x14, ClearWindow),   // Alt-T: the transmit window
+    Same(0x1F, SetupScreens),  // Alt-S
+    Same(0x2C, ChooseMode),    // Alt-Z
+    Same(0x25, CommandMenu),   // Alt-K
+    Same(0x23, ModeHelp),      // Alt-H
+    Same(0x32, Macros),        // Alt-M
+    Same(0x12, CallEditor),    // Alt-E
+    Same(0x20, ShellToDos),    // Alt-D
     Same(0x78, SendMacro),
     Same(0x79, SendMacro),
     Same(0x7A, SendMacro),

@@ -1,0 +1,9 @@
+#pragma once
+// The dumb terminal: the controller out of host mode, every key typed sent to the line unchanged,
+// every byte received shown in a full-screen window (and captured), a top line with the date,
+// the clocks and the capture and upload labels. On leaving, the controller goes back into host
+// mode (and gets its set-up and parameters again when the settings ask for it). The loop never
+// blocks: each pass polls the keyboard, the mouse and the receive ring.
+
+// Runs the screen until the operator leaves it with ESC (or a click on "ESC to Exit").
+void DumbTerminal();

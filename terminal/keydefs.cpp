@@ -1,0 +1,93 @@
+#include "terminal/keydefs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/colours.h"
+#include "config/macros.h"
+#include "pc/clock.h"
+#include "pc/mouse.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/menu.h"
+#include "ui/mouse.h"
+#include "ui/window.h"
+
+namespace {
+
+// The window: interior rows 1..10, columns 5..74 of the screen.
+constexpr int Top = 1;
+constexpr int Left = 5;
+constexpr int Rows = MacroCount;
+constexpr int Width = 70;
+// The macro text starts after "Alt-n :  ".
+constexpr int TextCol = 9;
+constexpr int MacroLimit = MacroTextSize - 1;
+// "ESC to Exit" on the bottom border.
+constexpr int FooterRow = Top + Rows;
+constexpr int FooterFirstCol = 34;
+constexpr int FooterLastCol = 44;
+
+void DrawLine(TextWindow* w, int line) {
+  char text[TextCol + MacroTextSize + 1];
+  std::snprintf(text, sizeof text, "Alt-%-2.1d:  %.60s", line < 9 ? line + 1 : 0, MacroTable[line]);
+  WinGoto(w, line, 0);
+  WinPuts(w, text);
+  WinClearEol(w);
+}
+
+void EditLine(TextWindow* w, int line) {
+  char scratch[MacroTextSize];
+  std::memcpy(scratch, MacroTable[line], sizeof scratch);
+  scratch[MacroLimit] = '\0';
+  PromptText(scratch, MacroLimit);
+  TrimRight(scratch);
+  std::memcpy(MacroTable[line], scratch, sizeof scratch);
+  WinGoto(w, line, TextCol);
+  WinPuts(w, MacroTable[line]);
+  WinClearEol(w);
+}
+
+}  // namespace
+
+void KeyDefinitions() {
+  TextWindow* w =
+      WinOpen(Top, Left, Rows, Width, 1, Colour(SlotSetupBorder), Colour(SlotSetupText));
+  WinTitle(w, " Key Definitions ");
+  WinFooter(w, " ESC to Exit ");
+  for (int line = Rows - 1; line >= 0; --line) DrawLine(w, line);
+  uint16_t x = TextCol * 8;
+  uint16_t y = Top * 8;
+  MouseCall(MouseMovePointer, nullptr, &x, &y);
+
+  int line = 0;
+  for (;;) {
+    WinGoto(w, line, TextCol);
+    uint8_t scan = 0;
+    uint8_t ascii = KbdPoll(&scan);
+    if (ascii == 0 && scan != 0) {
+      int col = TextCol;
+      NavKey(scan, 0, TextCol, 0, TextCol, Rows - 1, &col, &line);
+      continue;
+    }
+    MouseRead();
+    if (MouseButtons != 0) {
+      const uint16_t buttons = MouseButtons;
+      MouseWaitRelease();
+      if (buttons == MouseButtonLeft) {
+        if (MouseY == FooterRow && MouseX >= FooterFirstCol && MouseX <= FooterLastCol) break;
+        if (MouseY >= Top && MouseY < Top + Rows) {
+          line = MouseY - Top;
+          ascii = KeyEnter;
+        }
+      }
+    }
+    if (ascii == KeyEsc) break;
+    if (ascii == KeyEnter) {
+      EditLine(w, line);
+    } else if (ascii == 0) {
+      PcIdle(InputIdleMs);
+    }
+  }
+  WinClose(w);
+}

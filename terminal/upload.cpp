@@ -1,0 +1,90 @@
+#include "terminal/upload.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/capture.h"
+#include "ui/boxes.h"
+#include "ui/fileprompt.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr int NameLimit = FileNameSize - 1;
+constexpr int MessageFileCount = 5;
+constexpr int FileEntry = 5;
+
+constexpr const char* UploadItems[] = {
+    "Message File 1", "Message File 2", "Message File 3",  "Message File 4",
+    "Message File 5", "File",           "Previous Screen",
+};
+static_assert(std::size(UploadItems) == 7);
+
+constexpr const char* MessageFiles[MessageFileCount] = {
+    "PKMES.1", "PKMES.2", "PKMES.3", "PKMES.4", "PKMES.5",
+};
+
+// The notice box: wide enough for "File:" and a 40-character name, one row per line of text.
+constexpr int NoticeWidth = 48;
+constexpr int NoticeLeft = (80 - NoticeWidth) / 2;
+constexpr int NoticeRows = 4;
+
+}  // namespace
+
+void CaptureKey() {
+  if (CaptureState.stream != nullptr) {
+    CaptureClose();
+    return;
+  }
+  CaptureState.hold = false;
+  std::FILE* f = FileNamePrompt(NameLimit, true, "wb+", CaptureState.name, "CAPTURE");
+  if (f != nullptr) CaptureStart(f);
+}
+
+void HoldKey() {
+  CaptureToggleHold();
+}
+
+void UploadMenu() {
+  MenuSpec menu;
+  menu.top = 4;
+  menu.left = 33;
+  menu.width = 17;
+  menu.count = static_cast<int>(std::size(UploadItems));
+  menu.items = UploadItems;
+  menu.text_attr = Colour(SlotSetupText);
+  menu.border_attr = Colour(SlotSetupBorder);
+  menu.bordered = true;
+  menu.initial = 0;
+  menu.title = " Upload Menu ";
+  const int chosen = MenuSelect(menu);
+
+  std::FILE* f = nullptr;
+  if (chosen >= 0 && chosen < MessageFileCount) {
+    f = std::fopen(MessageFiles[chosen], "rb");
+    if (f == nullptr) FileErrorBox(FileCanNotBeFound, MessageFiles[chosen]);
+  } else if (chosen == FileEntry) {
+    // Read only: a file the operator may not write to can still be sent.
+    f = FileNamePrompt(NameLimit, true, "rb", UploadState.name, "UPLOAD");
+  }
+  if (f == nullptr) return;
+  UploadClose();
+  UploadState.stream = f;
+}
+
+void WithCaptureSuspended(void (*activity)()) {
+  CaptureSuspend();
+  if (activity != nullptr) activity();
+  CaptureResume();
+}
+
+bool CaptureNoticeBox() {
+  if (CaptureState.notice == CaptureNoticeNone) return false;
+  char text[200];
+  CaptureTakeNotice(text, sizeof text);
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), ScreenRows / 2 - 4, NoticeLeft, NoticeRows,
+         NoticeWidth, text, " Error ");
+  return true;
+}
