@@ -1,6 +1,7 @@
 // pk232sim: the simulated PK-232 on a pseudo-terminal of its own, for any program that opens a
-// serial device (VORLANE with --device, a serial terminal, a test). It prints the device path on
-// one line, then serves until SIGTERM or SIGINT arrives. With --control, standard input is a
+// serial device (VORLANE with --device, a serial terminal, a test), or on a TCP port (--listen)
+// as a serial-to-network server would offer it. It prints the device path (or tcp:localhost:PORT)
+// on one line, then serves until SIGTERM or SIGINT arrives. With --control, standard input is a
 // control channel for tests, one command per line, and "quit" or its end stop it as well; without
 // it standard input is never read, so it runs in the background of a shell or with no input.
 
@@ -16,6 +17,8 @@
 #include "pc/clock.h"
 #include "pc/pty.h"
 #include "pc/system.h"
+#include "pc/tcp_listen.h"
+#include "sim/net/net_port.h"
 #include "sim/sim.h"
 
 static const char HelpText[] =
@@ -34,6 +37,10 @@ static const char HelpText[] =
     "                the default), command, host, silent (answers nothing)\n"
     "  --pace        send at the line rate the program has set (a tenth of its baud rate\n"
     "                in bytes per second) instead of flat out\n"
+    "  --listen PORT serve the controller on TCP port PORT (0: any free one) instead of a\n"
+    "                pseudo-terminal, one client at a time; prints tcp:localhost:PORT. Raw\n"
+    "                bytes, or telnet with RFC 2217 when the client opens with a telnet\n"
+    "                command (its SET-BAUDRATE is the rate --pace follows, 9600 before)\n"
     "  --seed N      seed of the simulation's choices (default 1)\n"
     "  --traffic N   spontaneous traffic: 0 off, 1 normal (default), N times as often\n"
     "  --control     read control commands from standard input (below); \"quit\" or the end\n"
@@ -70,6 +77,65 @@ static void OnTick(uint32_t now_ms, void* ctx) {
   (void)ctx;
   std::lock_guard<std::mutex> hold(SimLock);
   SimTick(TheSim, now_ms);
+}
+
+// Served over TCP (--listen): the port of the client being served, under SimLock.
+static NetPort* Client = nullptr;
+static bool PaceTcp = false;
+constexpr int TcpStartBaud = 9600;  // the line rate until a client sets one
+
+static void NetData(const uint8_t* bytes, size_t count, void* ctx) {
+  (void)ctx;
+  SimReceive(TheSim, bytes, count, PcMillis());
+}
+
+static void NetSend(const uint8_t* bytes, size_t count, void* ctx) {
+  (void)ctx;
+  PcTcpSend(bytes, count);
+}
+
+static void NetBaud(int rate, void* ctx) {
+  (void)ctx;
+  if (PaceTcp) PcTcpPace(rate / 10);
+}
+
+static void NetBreak(void* ctx) {
+  (void)ctx;
+  SimBreak(TheSim);
+}
+
+static void NetPurge(void* ctx) {
+  (void)ctx;
+  PcTcpPurge();
+}
+
+static void OnConnect(const char* address, void* ctx) {
+  (void)ctx;
+  std::lock_guard<std::mutex> hold(SimLock);
+  NetPortHooks hooks;
+  hooks.data = NetData;
+  hooks.send = NetSend;
+  hooks.baud = NetBaud;
+  hooks.line_break = NetBreak;
+  hooks.purge = NetPurge;
+  NetPortDestroy(Client);
+  Client = NetPortCreate(hooks, TcpStartBaud);
+  if (PaceTcp) PcTcpPace(TcpStartBaud / 10);
+  std::fprintf(stderr, "pk232sim: client %s\n", address);
+}
+
+static void OnClose(void* ctx) {
+  (void)ctx;
+  std::lock_guard<std::mutex> hold(SimLock);
+  NetPortDestroy(Client);
+  Client = nullptr;
+  std::fprintf(stderr, "pk232sim: client gone\n");
+}
+
+static void OnNetBytes(const uint8_t* bytes, size_t count, void* ctx) {
+  (void)ctx;
+  std::lock_guard<std::mutex> hold(SimLock);
+  if (Client != nullptr) NetPortFromClient(Client, bytes, count);
 }
 
 static void OnTerminate(int signal_number) {
@@ -204,6 +270,7 @@ int main(int argc, char** argv) {
   SimOptions options;
   bool pace = false;
   bool control = false;
+  long listen_port = -1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -246,6 +313,11 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.traffic_speed = static_cast<int>(number);
+    } else if (arg == "--listen") {
+      if (!ParseCount(value("--listen"), 65535, &listen_port)) {
+        std::fprintf(stderr, "pk232sim: --listen needs a port 0 to 65535\n");
+        return 2;
+      }
     } else if (arg == "--control") {
       control = true;
     } else if (arg == "--no-control") {
@@ -256,18 +328,40 @@ int main(int argc, char** argv) {
     }
   }
 
-  options.send = [](const uint8_t* bytes, size_t count) { PcPtySend(bytes, count); };
-  TheSim = SimCreate(options);
-  PtyPeer peer;
-  peer.on_bytes = OnBytes;
-  peer.on_tick = OnTick;
-  char path[256];
-  if (PcPtyStart(peer, path, sizeof path, pace ? PtyPaceLineRate : 0) != 0) {
-    std::fprintf(stderr, "pk232sim: cannot open a pseudo-terminal\n");
-    SimDestroy(TheSim);
-    return 1;
+  if (listen_port >= 0) {
+    // The controller's output goes to the client being served, if any (SimLock is held).
+    options.send = [](const uint8_t* bytes, size_t count) {
+      if (Client != nullptr) NetPortToClient(Client, bytes, count);
+    };
+    TheSim = SimCreate(options);
+    PaceTcp = pace;
+    TcpPeer peer;
+    peer.on_connect = OnConnect;
+    peer.on_close = OnClose;
+    peer.on_bytes = OnNetBytes;
+    peer.on_tick = OnTick;
+    int bound = 0;
+    char error[160] = "";
+    if (PcTcpListen(peer, listen_port, &bound, error, sizeof error) != 0) {
+      std::fprintf(stderr, "pk232sim: cannot listen on %s\n", error);
+      SimDestroy(TheSim);
+      return 1;
+    }
+    std::printf("tcp:localhost:%d\n", bound);
+  } else {
+    options.send = [](const uint8_t* bytes, size_t count) { PcPtySend(bytes, count); };
+    TheSim = SimCreate(options);
+    PtyPeer peer;
+    peer.on_bytes = OnBytes;
+    peer.on_tick = OnTick;
+    char path[256];
+    if (PcPtyStart(peer, path, sizeof path, pace ? PtyPaceLineRate : 0) != 0) {
+      std::fprintf(stderr, "pk232sim: cannot open a pseudo-terminal\n");
+      SimDestroy(TheSim);
+      return 1;
+    }
+    std::printf("%s\n", path);
   }
-  std::printf("%s\n", path);
   std::fflush(stdout);
 
   PcOnTerminate(OnTerminate);
@@ -294,7 +388,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  PcPtyStop();
+  if (listen_port >= 0) {
+    PcTcpStop();
+    NetPortDestroy(Client);
+    Client = nullptr;
+  } else {
+    PcPtyStop();
+  }
   SimDestroy(TheSim);
   int signal_number = TerminateSignal.load();
   return signal_number != 0 ? 128 + signal_number : 0;

@@ -9,6 +9,7 @@ import argparse
 import os
 import select
 import signal
+import socket
 import subprocess
 import sys
 import termios
@@ -143,14 +144,119 @@ def case_help(build):
     out = subprocess.run([os.path.join(build, "pk232sim"), "--help"], capture_output=True,
                          text=True, timeout=10)
     expect(out.returncode == 0, "--help exited %d" % out.returncode)
-    for text in ("--control", "--state", "pk232sim --state host &"):
+    for text in ("--control", "--state", "--listen", "pk232sim --state host &"):
         expect(text in out.stdout, "--help does not mention %s" % text)
     bad = subprocess.run([os.path.join(build, "pk232sim"), "--bogus"], capture_output=True,
                          text=True, timeout=10)
     expect(bad.returncode == 2 and "--bogus" in bad.stderr, "an unknown option: %r" % (bad,))
 
 
+class Client:
+    """A TCP client of pk232sim --listen."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("localhost", port), timeout=10)
+        self.unread = b""
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def read_until(self, wanted, timeout=10):
+        got = self.unread
+        deadline = time.time() + timeout
+        while wanted not in got:
+            left = deadline - time.time()
+            expect(left > 0, "waited for %r, got %r" % (wanted, got))
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(4096)
+            except socket.timeout:
+                continue
+            expect(chunk, "the connection ended after %r" % got)
+            got += chunk
+        end = got.index(wanted) + len(wanted)
+        self.unread = got[end:]
+        return got[:end]
+
+    def ended(self, timeout=10):
+        """True when the server closes the connection without a word."""
+        self.sock.settimeout(timeout)
+        try:
+            return self.sock.recv(1) == b""
+        except ConnectionResetError:
+            return True
+
+    def close(self):
+        self.sock.close()
+
+
+def start_listening(build, args):
+    proc = subprocess.Popen([os.path.join(build, "pk232sim"), "--listen", "0"] + args,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    where = proc.stdout.readline().strip()
+    expect(where.startswith("tcp:localhost:"), "pk232sim printed no port: %r" % where)
+    return proc, int(where.rsplit(":", 1)[1])
+
+
+IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
+COM_PORT = 44
+
+
+def case_listen_raw(build):
+    """Raw TCP: the controller as on a serial line, one client at a time, kept between them."""
+    proc, port = start_listening(build, ["--state", "power-on"])
+    try:
+        first = Client(port)
+        first.send(b"*")
+        expect(first.read_until(b"cmd:").startswith(b"P"), "no sign-on")
+        second = Client(port)
+        expect(second.ended(), "a second client was served beside the first")
+        second.close()
+        first.send(b"MYCALL KD9SIM\r")
+        first.read_until(b"MYCALL was PK232\r\ncmd:")
+        first.close()
+        # The next client finds the same controller, still at its command line.
+        third = Client(port)
+        third.send(b"MY\r")
+        third.read_until(b"MYCALL   KD9SIM\r\ncmd:")
+        third.close()
+    finally:
+        status = stop(proc)
+    expect(status == 143, "exit %d after SIGTERM" % status)
+
+
+def case_listen_telnet(build):
+    """Telnet with COM-PORT-OPTION: negotiation, SET-BAUDRATE, BREAK, IAC doubled in data."""
+    proc, port = start_listening(build, ["--state", "command"])
+    try:
+        c = Client(port)
+        c.send(bytes([IAC, WILL, COM_PORT]))
+        c.read_until(bytes([IAC, DO, COM_PORT]))
+        c.send(bytes([IAC, SB, COM_PORT, 1, 0, 0, 0x04, 0xB0, IAC, SE]))
+        c.read_until(bytes([IAC, SB, COM_PORT, 101, 0, 0, 0x04, 0xB0, IAC, SE]))
+        c.send(b"AW 8")
+        c.read_until(b"AW 8")
+        # BREAK at the command line: the half-typed line goes, a fresh prompt comes.
+        c.send(bytes([IAC, SB, COM_PORT, 5, 5, IAC, SE]))
+        c.read_until(b"\r\ncmd:")
+        c.read_until(bytes([IAC, SB, COM_PORT, 105, 5, IAC, SE]))
+        c.send(bytes([IAC, SB, COM_PORT, 5, 6, IAC, SE]))
+        c.read_until(bytes([IAC, SB, COM_PORT, 105, 6, IAC, SE]))
+        c.send(b"AW\r")
+        c.read_until(b"AWLEN    7\r\ncmd:")
+        # A data byte 255 is doubled both ways: the command line echoes it.
+        c.send(bytes([IAC, IAC]) + b"\r")
+        c.read_until(bytes([IAC, IAC]) + b"\r\n?bad\r\ncmd:")
+        c.close()
+    finally:
+        status = stop(proc)
+    expect(status == 143, "exit %d after SIGTERM" % status)
+
+
 CASES = {
+    "listen_raw": case_listen_raw,
+    "listen_telnet": case_listen_telnet,
     "input_ignored": case_input_ignored,
     "input_null": case_input_null,
     "control": case_control,

@@ -1,0 +1,277 @@
+// A TCP port for a peer in this process, one client at a time. One service thread sleeps in
+// poll() on the listening socket, the client and a wake pipe; it accepts, reads what the client
+// sent, ticks the peer every 10 ms and writes queued output, paced when asked. Writes never raise
+// SIGPIPE: a client that went away is noticed and closed.
+
+#include "pc/tcp_listen.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "pc/clock.h"
+
+constexpr uint32_t TickMs = 10;
+constexpr size_t ReadChunk = 4096;
+constexpr size_t MaxQueued = 1 << 20;  // a client that never reads cannot grow this without end
+
+struct TcpPort {
+  int listener = -1;
+  int client = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  TcpPeer peer;
+  std::atomic<int> pace{0};
+  std::thread service;
+  std::atomic<bool> running{false};
+  std::atomic<bool> stop{false};
+  std::mutex out_lock;
+  std::string out;  // bytes for the client not yet written
+};
+static TcpPort Port;
+
+static void CloseFd(int* fd) {
+  if (*fd >= 0) close(*fd);
+  *fd = -1;
+}
+
+static void Kick() {
+  if (Port.wake_write < 0) return;
+  char byte = 1;
+  ssize_t written = write(Port.wake_write, &byte, 1);
+  (void)written;  // a full pipe is already a pending wake-up
+}
+
+// The client descriptor changes only on the service thread, and under out_lock, so that a send
+// from another thread sees whether a client is there.
+static void CloseClient() {
+  if (Port.client < 0) return;
+  {
+    std::lock_guard<std::mutex> hold(Port.out_lock);
+    CloseFd(&Port.client);
+    Port.out.clear();
+  }
+  if (Port.peer.on_close) Port.peer.on_close(Port.peer.ctx);
+}
+
+static void Accept() {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int fd = accept4(Port.listener, reinterpret_cast<sockaddr*>(&address), &length,
+                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  if (Port.client >= 0) {
+    close(fd);  // one client at a time
+    return;
+  }
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  {
+    std::lock_guard<std::mutex> hold(Port.out_lock);
+    Port.client = fd;
+  }
+  char text[INET6_ADDRSTRLEN + 8] = "?";
+  char host[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
+    std::snprintf(text, sizeof text, "[%s]:%u", host, ntohs(in6->sin6_port));
+  } else if (address.ss_family == AF_INET) {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &in4->sin_addr, host, sizeof host);
+    std::snprintf(text, sizeof text, "%s:%u", host, ntohs(in4->sin_port));
+  }
+  if (Port.peer.on_connect) Port.peer.on_connect(text, Port.peer.ctx);
+}
+
+static void Serve() {
+  uint32_t next_tick = PcMillis();
+  uint32_t paced_from = PcMillis();
+  double allowance = 0;  // bytes the pace allows now
+  uint8_t buffer[ReadChunk];
+  while (!Port.stop.load()) {
+    uint32_t now = PcMillis();
+    if (static_cast<int32_t>(now - next_tick) >= 0) {
+      if (Port.peer.on_tick) Port.peer.on_tick(now, Port.peer.ctx);
+      next_tick = now + TickMs;
+    }
+
+    // Output: what the pace allows of what is queued.
+    int pace = Port.pace.load();
+    bool have_output = false;
+    bool broken = false;
+    {
+      std::lock_guard<std::mutex> hold(Port.out_lock);
+      if (pace > 0) {
+        allowance += static_cast<double>(now - paced_from) * pace / 1000.0;
+        // No more than 10 ms worth in one go, so a quiet spell does not turn into a burst.
+        allowance = std::min(allowance, std::max(1.0, pace / 100.0));
+      } else {
+        allowance = static_cast<double>(Port.out.size());
+      }
+      paced_from = now;
+      size_t allowed = std::min(Port.out.size(), static_cast<size_t>(allowance));
+      if (allowed > 0 && Port.client >= 0) {
+        ssize_t written = send(Port.client, Port.out.data(), allowed, MSG_NOSIGNAL);
+        if (written > 0) {
+          Port.out.erase(0, static_cast<size_t>(written));
+          allowance -= static_cast<double>(written);
+        } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+          broken = true;
+        }
+      }
+      have_output = !Port.out.empty();
+    }
+    if (broken) {
+      CloseClient();
+      continue;
+    }
+
+    int wait_ms = static_cast<int>(static_cast<int32_t>(next_tick - PcMillis()));
+    if (wait_ms < 0) wait_ms = 0;
+    pollfd fds[3] = {
+        {Port.listener, POLLIN, 0}, {Port.wake_read, POLLIN, 0}, {Port.client, POLLIN, 0}};
+    if (have_output && Port.client >= 0) {
+      if (pace > 0) {
+        // Wait until the pace allows the next byte.
+        wait_ms = std::min(wait_ms, std::max(1, 1000 / pace));
+      } else {
+        fds[2].events |= POLLOUT;
+      }
+    }
+    int ready = poll(fds, Port.client >= 0 ? 3 : 2, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (read(Port.wake_read, drain, sizeof drain) > 0) {
+      }
+    }
+    if (Port.client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t got = recv(Port.client, buffer, sizeof buffer, 0);
+      if (got > 0) {
+        if (Port.peer.on_bytes) Port.peer.on_bytes(buffer, static_cast<size_t>(got), Port.peer.ctx);
+      } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        CloseClient();
+      }
+    }
+    if (fds[0].revents & POLLIN) Accept();
+  }
+  CloseClient();
+}
+
+int PcTcpListen(TcpPeer peer, int port, int* bound_port, char* error, size_t error_len) {
+  auto fail = [&](const char* what) {
+    if (error != nullptr && error_len > 0) {
+      std::snprintf(error, error_len, "%s: %s", what, std::strerror(errno));
+    }
+    return -1;
+  };
+  if (Port.running.load()) return fail("already listening");
+  if (port < 0 || port > 65535) {
+    errno = EINVAL;
+    return fail("port");
+  }
+  // IPv6 with IPv4 mapped serves both; a machine without IPv6 gets IPv4 alone.
+  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  bool six = fd >= 0;
+  if (!six) fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail("socket");
+  int on = 1, off = 0;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  int bound;
+  if (six) {
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(static_cast<uint16_t>(port));
+    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  } else {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  if (bound != 0 || listen(fd, 4) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    char what[32];
+    std::snprintf(what, sizeof what, "port %d", port);
+    return fail(what);
+  }
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  int actual = six ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
+                   : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return fail("pipe");
+  }
+  Port.listener = fd;
+  Port.wake_read = wake[0];
+  Port.wake_write = wake[1];
+  Port.peer = peer;
+  {
+    std::lock_guard<std::mutex> hold(Port.out_lock);
+    Port.out.clear();
+  }
+  if (bound_port != nullptr) *bound_port = actual;
+  Port.stop.store(false);
+  Port.running.store(true);
+  Port.service = std::thread(Serve);
+  return 0;
+}
+
+void PcTcpSend(const uint8_t* bytes, size_t count) {
+  if (!Port.running.load() || count == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(Port.out_lock);
+    if (Port.client < 0 || Port.out.size() + count > MaxQueued) return;
+    Port.out.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  Kick();
+}
+
+void PcTcpPace(int bytes_per_s) {
+  Port.pace.store(std::max(0, bytes_per_s));
+  Kick();
+}
+
+void PcTcpPurge() {
+  std::lock_guard<std::mutex> hold(Port.out_lock);
+  Port.out.clear();
+}
+
+void PcTcpStop() {
+  if (!Port.running.load()) return;
+  Port.stop.store(true);
+  Kick();
+  if (Port.service.joinable()) Port.service.join();
+  Port.running.store(false);
+  CloseFd(&Port.listener);
+  CloseFd(&Port.wake_read);
+  CloseFd(&Port.wake_write);
+  Port.peer = TcpPeer{};
+}
