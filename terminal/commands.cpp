@@ -1,4 +1,5 @@
 #include "terminal/commands.h"
+#include "terminal/qsolog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -297,6 +298,16 @@ int CommandMenu(CommandContext&, const CommandCell&) {
   return 0;
 }
 
+int QsoLog(CommandContext&, const CommandCell&) {
+  QsoLogForm();
+  return 0;
+}
+
+int MiniLogKey(CommandContext&, const CommandCell&) {
+  MiniLog();
+  return 0;
+}
+
 int SendMacro(CommandContext& c, const CommandCell&) {
   const char* text = MacroForScan(c.scan);
   int len = static_cast<int>(strnlen(text, MacroTextSize - 1));
@@ -351,6 +362,8 @@ constexpr CommandRow Commands[] = {
     Same(0x32, Macros),        // Alt-M
     Same(0x12, CallEditor),    // Alt-E
     Same(0x20, ShellToDos),    // Alt-D
+    Same(ScanHome, QsoLog),    // Home
+    Same(0x26, MiniLogKey),    // Alt-L
     Same(0x78, SendMacro),
     Same(0x79, SendMacro),
     Same(0x7A, SendMacro),

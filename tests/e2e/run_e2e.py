@@ -572,6 +572,66 @@ def case_typing_in_prompts(build, work):
         t.close()
 
 
+def read_adif(path):
+    """A reader of its own for the ADIF records of a file: a list of {tag: value} per record."""
+    with open(path, "rb") as f:
+        data = f.read().decode("latin-1")
+    eoh = data.upper().find("<EOH>")
+    data = data[eoh + 5:] if eoh >= 0 else data
+    records, current, at = [], {}, 0
+    while True:
+        m = re.compile(r"<([A-Za-z_]+)(?::(\d+)(?::[A-Za-z])?)?>").search(data, at)
+        if not m:
+            return records
+        at = m.end()
+        if m.group(1).upper() == "EOR":
+            records.append(current)
+            current = {}
+        elif m.group(2) is not None:
+            n = int(m.group(2))
+            current[m.group(1).upper()] = data[at:at + n]
+            at += n
+
+
+def case_qso_log(build, work):
+    """Home while connected to KB6SIM logs the contact; Alt-L shows it; the ADIF reads back."""
+    t = Tmux(work)
+    try:
+        t.start("%s --sim" % os.path.join(build, "vorlane"))
+        open_menu(t)
+        t.keys("Enter")
+        t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")
+        t.keys("F3")
+        t.wait_for(r"Enter Call Sign")
+        t.keys("KB6SIM", "Enter")
+        t.wait_for(r"Packet +HF +KB6SIM", timeout=30)
+        t.keys("Home")
+        t.wait_for(r"QSO Log(.|\n)*KB6SIM")
+        for key in ("Enter", "Enter", "Enter", "Enter", "Enter", "145.05", "Enter", "59", "Enter",
+                    "57", "Enter", "Sim", "Enter", "Los Gatos", "Enter", "nice signal", "Enter"):
+            t.keys(key)
+        time.sleep(0.5)
+        t.keys("M-l")
+        screen = t.wait_for(r"Mini Log(.|\n)*KB6SIM")
+        expect("nice signal" in screen, screen)
+        t.keys("Escape")
+        time.sleep(0.3)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        exit_from_menu(t)
+        records = read_adif(os.path.join(work, "PKQSO.ADI"))
+        expect(len(records) == 1, "records: %r" % records)
+        r = records[0]
+        for tag, value in (("CALL", "KB6SIM"), ("MODE", "PKT"), ("FREQ", "145.05"),
+                           ("RST_SENT", "59"), ("RST_RCVD", "57"), ("NAME", "Sim"),
+                           ("QTH", "Los Gatos"), ("COMMENT", "nice signal")):
+            expect(r.get(tag) == value, "%s is %r, not %r: %r" % (tag, r.get(tag), value, r))
+        expect(re.fullmatch(r"20\d{6}", r.get("QSO_DATE", "")), "QSO_DATE %r" % r)
+        expect(re.fullmatch(r"\d{4}", r.get("TIME_ON", "")), "TIME_ON %r" % r)
+    finally:
+        t.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

@@ -1,0 +1,342 @@
+#include "terminal/qsolog.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/incoming.h"
+#include "pc/clock.h"
+#include "terminal/commands.h"
+#include "terminal/status.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/lineedit.h"
+#include "ui/mouse.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr char ProgramId[] = "VORLANE";
+constexpr char AdifVersion[] = "3.1.4";
+// The mini log shows at most this many entries; a log read for it is read from its last part.
+constexpr int MiniLogRows = 8;
+constexpr long MiniLogReadBytes = 64 * 1024;
+// An ADIF field longer than this is damage, not data: it is skipped.
+constexpr size_t AdifFieldMax = 4096;
+
+// The form's fields, in the order they are asked for.
+struct FormField {
+  const char* label;
+  size_t offset;  // of the text in QsoEntry
+  int width;      // characters the operator may type
+};
+constexpr FormField FormFields[] = {
+    {"Date (UTC)", offsetof(QsoEntry, date), 8},   {"Time (UTC)", offsetof(QsoEntry, time), 4},
+    {"Call", offsetof(QsoEntry, call), 15},        {"Mode", offsetof(QsoEntry, mode), 7},
+    {"Submode", offsetof(QsoEntry, submode), 9},   {"MHz or band", offsetof(QsoEntry, freq), 11},
+    {"RST sent", offsetof(QsoEntry, rst_sent), 7}, {"RST rcvd", offsetof(QsoEntry, rst_rcvd), 7},
+    {"Name", offsetof(QsoEntry, name), 31},        {"QTH", offsetof(QsoEntry, qth), 31},
+    {"Note", offsetof(QsoEntry, comment), 40},
+};
+constexpr int FormFieldCount = static_cast<int>(std::size(FormFields));
+constexpr int FormTop = 3;
+constexpr int FormLeft = 12;
+constexpr int FormWidth = 56;
+constexpr int FormValueCol = 14;
+
+char* FieldText(QsoEntry& entry, const FormField& field) {
+  return reinterpret_cast<char*>(&entry) + field.offset;
+}
+
+void Put(char* dst, size_t size, const char* src, size_t len) {
+  if (len >= size) len = size - 1;
+  std::memcpy(dst, src, len);
+  dst[len] = '\0';
+}
+
+// A frequency is a decimal number (MHz); anything else names a band.
+bool IsFrequency(const char* text) {
+  if (*text == '\0') return false;
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return end != nullptr && *end == '\0';
+}
+
+void AddField(std::string* out, const char* tag, const char* value) {
+  if (value[0] == '\0') return;
+  char head[40];
+  std::snprintf(head, sizeof head, "<%s:%zu>", tag, std::strlen(value));
+  *out += head;
+  *out += value;
+  *out += ' ';
+}
+
+// The current mode's ADIF names and the station of the current link, for the form's first values.
+void Prefill(QsoEntry* entry) {
+  std::time_t now = PcTimeNow();
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(entry->date, sizeof entry->date, "%Y%m%d", &utc);
+  std::strftime(entry->time, sizeof entry->time, "%H%M", &utc);
+  switch (CurrentMode) {
+    case ModePacket: {
+      std::snprintf(entry->mode, sizeof entry->mode, "PKT");
+      const ChannelInfo& channel = ChannelState[CurrentChannel];
+      char station[sizeof channel.station];
+      std::snprintf(station, sizeof station, "%s", channel.station);
+      TrimRight(station);
+      if (std::strcmp(station, "Disconnected") != 0) {
+        // The status box shows "CALL via PATH" cut to its field: the call is the first word.
+        const size_t call = std::strcspn(station, " ");
+        Put(entry->call, sizeof entry->call, station, call);
+      }
+      break;
+    }
+    case ModeAmtor:
+      std::snprintf(entry->mode, sizeof entry->mode, "TOR");
+      // FEC and SELFEC are the broadcast modes; ARQ has no submode of its own.
+      if (LastAmtorMode == 1 || LastAmtorMode == 2)
+        std::snprintf(entry->submode, sizeof entry->submode, "AMTORFEC");
+      std::snprintf(entry->call, sizeof entry->call, "%s", SelcalText);
+      break;
+    case ModeBaudot:
+      std::snprintf(entry->mode, sizeof entry->mode, "RTTY");
+      break;
+    case ModeAscii:
+      std::snprintf(entry->mode, sizeof entry->mode, "RTTY");
+      std::snprintf(entry->submode, sizeof entry->submode, "ASCI");
+      break;
+    default:
+      std::snprintf(entry->mode, sizeof entry->mode, "CW");
+      break;
+  }
+}
+
+void DrawField(TextWindow* w, int i, const char* text) {
+  WinGoto(w, i, FormValueCol);
+  WinClearEol(w);
+  WinPuts(w, text);
+}
+
+// Upper-cases the fields that are call signs, modes and bands.
+void Normalise(QsoEntry* entry) {
+  for (char* text : {entry->call, entry->mode, entry->submode}) {
+    for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(*p));
+  }
+}
+
+}  // namespace
+
+std::string AdifHeader() {
+  std::string out = "QSO log written by VORLANE\r\n";
+  AddField(&out, "ADIF_VER", AdifVersion);
+  AddField(&out, "PROGRAMID", ProgramId);
+  out += "<EOH>\r\n";
+  return out;
+}
+
+std::string AdifRecord(const QsoEntry& e) {
+  std::string out;
+  AddField(&out, "CALL", e.call);
+  AddField(&out, "QSO_DATE", e.date);
+  AddField(&out, "TIME_ON", e.time);
+  AddField(&out, "MODE", e.mode);
+  AddField(&out, "SUBMODE", e.submode);
+  AddField(&out, IsFrequency(e.freq) ? "FREQ" : "BAND", e.freq);
+  AddField(&out, "RST_SENT", e.rst_sent);
+  AddField(&out, "RST_RCVD", e.rst_rcvd);
+  AddField(&out, "NAME", e.name);
+  AddField(&out, "QTH", e.qth);
+  AddField(&out, "COMMENT", e.comment);
+  out += "<EOR>\r\n";
+  return out;
+}
+
+int QsoLogAppend(const char* path, const QsoEntry& entry) {
+  std::FILE* f = std::fopen(path, "ab");
+  if (f == nullptr) return -1;
+  std::string text;
+  if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) <= 0) text = AdifHeader();
+  text += AdifRecord(entry);
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool flushed = std::fflush(f) == 0;
+  const bool closed = std::fclose(f) == 0;
+  return written && flushed && closed ? 0 : -1;
+}
+
+int AdifLastRecords(const std::string& text, QsoEntry* out, int max) {
+  if (max <= 0) return 0;
+  int kept = 0;
+  QsoEntry current;
+  bool any = false;
+  size_t at = text.find("<EOH>");
+  at = at == std::string::npos ? 0 : at + 5;
+  // A file with no header starts with its first record.
+  if (text.find("<EOH>") == std::string::npos && !text.empty() && text[0] != '<') at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    const size_t close = text.find('>', at);
+    if (close == std::string::npos) break;
+    std::string spec = text.substr(at + 1, close - at - 1);
+    at = close + 1;
+    for (char& c : spec) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (spec == "EOR") {
+      if (any) {
+        if (kept == max) {
+          std::memmove(out, out + 1, sizeof(QsoEntry) * static_cast<size_t>(max - 1));
+          kept--;
+        }
+        out[kept++] = current;
+      }
+      current = QsoEntry{};
+      any = false;
+      continue;
+    }
+    const size_t colon = spec.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string tag = spec.substr(0, colon);
+    char* end = nullptr;
+    const unsigned long length = std::strtoul(spec.c_str() + colon + 1, &end, 10);
+    if (end == spec.c_str() + colon + 1 || length > AdifFieldMax || at + length > text.size())
+      continue;
+    const char* value = text.data() + at;
+    at += length;
+    struct {
+      const char* tag;
+      char* field;
+      size_t size;
+    } const fields[] = {
+        {"CALL", current.call, sizeof current.call},
+        {"QSO_DATE", current.date, sizeof current.date},
+        {"TIME_ON", current.time, sizeof current.time},
+        {"MODE", current.mode, sizeof current.mode},
+        {"SUBMODE", current.submode, sizeof current.submode},
+        {"FREQ", current.freq, sizeof current.freq},
+        {"BAND", current.freq, sizeof current.freq},
+        {"RST_SENT", current.rst_sent, sizeof current.rst_sent},
+        {"RST_RCVD", current.rst_rcvd, sizeof current.rst_rcvd},
+        {"NAME", current.name, sizeof current.name},
+        {"QTH", current.qth, sizeof current.qth},
+        {"COMMENT", current.comment, sizeof current.comment},
+    };
+    for (const auto& f : fields) {
+      if (tag != f.tag) continue;
+      Put(f.field, f.size, value, length);
+      // A control character inside a field would upset the screen; it shows as a blank.
+      for (char* p = f.field; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20) *p = ' ';
+      any = true;
+    }
+  }
+  return kept;
+}
+
+int QsoLogForm() {
+  QsoEntry entry;
+  Prefill(&entry);
+  const int top = FormTop;
+  TextWindow* w = WinOpen(top, FormLeft, FormFieldCount, FormWidth, 1, Colour(SlotQsoBorder),
+                          Colour(SlotQsoText));
+  WinTitle(w, " QSO Log ");
+  WinFooter(w, " Enter:Next Field  ESC:Cancel ");
+  for (int i = 0; i < FormFieldCount; ++i) {
+    WinGoto(w, i, 1);
+    WinPuts(w, FormFields[i].label);
+    DrawField(w, i, FieldText(entry, FormFields[i]));
+  }
+
+  int written = 0;
+  for (;;) {
+    bool cancelled = false;
+    for (int i = 0; i < FormFieldCount && !cancelled; ++i) {
+      char* text = FieldText(entry, FormFields[i]);
+      char edit[48];
+      std::snprintf(edit, sizeof edit, "%s", text);
+      WinGoto(w, i, FormValueCol);
+      LineEdit(w, edit, FormFields[i].width);
+      if (edit[0] == KeyEsc && edit[1] == '\0') {
+        cancelled = true;
+      } else if (edit[0] != '\0') {
+        std::snprintf(text, static_cast<size_t>(FormFields[i].width) + 1, "%s", edit);
+      }
+      DrawField(w, i, text);
+    }
+    if (cancelled) break;
+    Normalise(&entry);
+    if (QsoLogAppend(QsoLogFile, entry) == 0) {
+      written = 1;
+      break;
+    }
+    // The form stays as typed, so nothing the operator wrote is lost; ESC leaves it.
+    char message[80];
+    std::snprintf(message, sizeof message, "Can Not Write %s", QsoLogFile);
+    MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 20, 1, 40, message,
+           " Error ");
+  }
+  WinClose(w);
+  return written;
+}
+
+void MiniLog() {
+  std::string text;
+  if (std::FILE* f = std::fopen(QsoLogFile, "rb")) {
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      const long size = std::ftell(f);
+      const long from = size > MiniLogReadBytes ? size - MiniLogReadBytes : 0;
+      std::fseek(f, from, SEEK_SET);
+      // A read from the middle of the file starts at the next record.
+      char chunk[4096];
+      size_t n = 0;
+      while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+      if (from > 0) {
+        const size_t eor = text.find("<EOR>");
+        text = eor == std::string::npos ? std::string() : "<EOH>" + text.substr(eor + 5);
+      }
+    }
+    std::fclose(f);
+  }
+  QsoEntry entries[MiniLogRows];
+  const int count = AdifLastRecords(text, entries, MiniLogRows);
+
+  TextWindow* w = WinOpen(2, 6, MiniLogRows, 68, 1, Colour(SlotLogBorder), Colour(SlotLogText));
+  WinTitle(w, " Mini Log ");
+  WinFooter(w, " ESC to Exit ");
+  if (count == 0) {
+    WinGoto(w, 0, 1);
+    WinPuts(w, "No contacts logged yet");
+  }
+  for (int i = 0; i < count; ++i) {
+    const QsoEntry& e = entries[i];
+    char date[11], time[6], line[80];
+    if (std::strlen(e.date) == 8)
+      std::snprintf(date, sizeof date, "%.4s-%.2s-%.2s", e.date, e.date + 4, e.date + 6);
+    else
+      std::snprintf(date, sizeof date, "%-10.10s", e.date);
+    if (std::strlen(e.time) == 4)
+      std::snprintf(time, sizeof time, "%.2s:%.2s", e.time, e.time + 2);
+    else
+      std::snprintf(time, sizeof time, "%-5.5s", e.time);
+    std::snprintf(line, sizeof line, "%s %s %-10.10s %-8.8s %.38s", date, time, e.call, e.mode,
+                  e.comment);
+    WinGoto(w, i, 1);
+    WinPuts(w, line);
+  }
+  for (;;) {
+    uint8_t scan = 0;
+    const uint8_t ascii = KbdPoll(&scan);
+    if (ascii == KeyEsc) break;
+    MouseRead();
+    if (MouseButtons != 0) {
+      MouseWaitRelease();
+      break;
+    }
+    PcIdle(InputIdleMs);
+  }
+  WinClose(w);
+}
