@@ -2,6 +2,7 @@
 
 #include "config/colours.h"
 #include "config/settings.h"
+#include "setup/screens.h"
 #include "terminal/dumb.h"
 #include "terminal/screen.h"
 #include "ui/menu.h"
@@ -18,13 +19,16 @@ namespace {
 constexpr int ExitEntry = 14;
 
 constexpr int DumbTerminalEntry = 6;
+constexpr int SetupEntry = 8;
 
-// Entries 5 and 7 to 13 lead to screens that are not there yet; choosing them does nothing.
+// Entries that lead to screens not there yet do nothing.
 void CarryOut(int entry) {
   if (entry <= ModeMorse) {
     TerminalScreen();
   } else if (entry == DumbTerminalEntry) {
     DumbTerminal();
+  } else if (entry == SetupEntry) {
+    SetupScreens();
   }
 }
 

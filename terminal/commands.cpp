@@ -13,6 +13,7 @@
 #include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
+#include "setup/screens.h"
 #include "terminal/actions.h"
 #include "terminal/divider.h"
 #include "terminal/keydefs.h"
@@ -184,9 +185,9 @@ int Macros(CommandContext&, const CommandCell&) {
   return 0;
 }
 
-// The setup screens are not available yet; the status box is brought up to date with the
-// parameter table as it would be after them.
-int SetupScreens(CommandContext&, const CommandCell&) {
+// The setup screens, then the status box's parameter fields from what they left in the table.
+int Setup(CommandContext&, const CommandCell&) {
+  SetupScreens();
   StatusParamFields();
   return 0;
 }
@@ -355,7 +356,7 @@ constexpr CommandRow Commands[] = {
     {ScanEnd, {Do(StationsHeard), Do(Changeover), Nothing, Nothing, Nothing}},
     Same(0x2E, ClearWindow),   // Alt-C: the receive window
     Same(0x14, ClearWindow),   // Alt-T: the transmit window
-    Same(0x1F, SetupScreens),  // Alt-S
+    Same(0x1F, Setup),         // Alt-S
     Same(0x2C, ChooseMode),    // Alt-Z
     Same(0x25, CommandMenu),   // Alt-K
     Same(0x23, ModeHelp),      // Alt-H

@@ -19,7 +19,7 @@ constexpr int PromptLongest = static_cast<int>(sizeof PromptScratch) - 2;  // ro
 constexpr char MsgBoxFooter[] = " Hit any Key to Continue ";
 constexpr int MsgBoxFooterLength = static_cast<int>(sizeof MsgBoxFooter) - 1;
 
-char PromptScratch[82];
+char PromptScratch[122];
 
 struct PromptTitle {
   int max_len;

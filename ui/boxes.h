@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The scratch text of PromptText, ProgramNamePrompt and the Morse speed prompt.
-extern char PromptScratch[82];
+// The scratch text of PromptText, ProgramNamePrompt and the Morse speed prompt: room for the
+// longest message text (120 characters) and its NUL.
+extern char PromptScratch[122];
 
 // Asks for a text of up to max_len characters in a titled box; returns 0 when cancelled, else
 // max_len (an empty answer keeps buffer as it was).
