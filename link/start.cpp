@@ -21,6 +21,7 @@ static const uint8_t HostPollingOn[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
 static const uint8_t HostModeOffFrame[] = {SOH, SOH, 'O', 'H', 'O', 'N', ETB};
 static const char HostModeOnText[] = "\x11\x18\x03HOST ON\r";
 static const char RestartFrameText[] = "\x01ORT\x17";
+static const char CancelLineText[] = "\x18";  // CAN: the controller drops the line typed so far
 
 // The seven fixed options of a fresh host-mode session, in the order they are sent.
 static const char* const HostSetupCommands[] = {
@@ -35,9 +36,13 @@ static int BaudDivisor() {
   return UartClock / baud;
 }
 
-// The controller's command mode gets 8-bit words, no parity and a restart.
+// The controller's command mode gets 8-bit words, no parity and a restart. Its line is cleared
+// first: the "*" it echoed is still on it, and "*AW 8" would be refused.
 static void CommandModeSettings() {
   DelayMs(30);
+  Settle();
+  SendRawText(CancelLineText);
+  DelayMs(5);
   Settle();
   SendRawText("AW 8\r");
   DelayMs(5);

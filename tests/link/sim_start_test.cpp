@@ -61,9 +61,16 @@ TEST_F(SimStartTest, PowerOnAndCommandModeGoThroughHostModeOn) {
     SimLine line(start);
     ControllerStart();
     EXPECT_FALSE(FoundInHostMode) << start;
-    EXPECT_EQ(line.received.substr(0, 2), "*A") << start;  // one "*", then "AW 8"
+    // One "*", then the controller's line cleared (its echo of the "*" is on it), then "AW 8".
+    EXPECT_EQ(line.received.substr(0, 3),
+              "*\x18"
+              "A")
+        << start;
     EXPECT_EQ(Count(line.received, "AW 8\rPAR 0\rRESTART\r"), 1u) << start;
     HostModeOn();
+    // The settings took: a controller that was never set up leaves with 8-bit words.
+    EXPECT_EQ(SimParamValue(line.sim, "AW"), "8") << start;
+    EXPECT_EQ(SimParamValue(line.sim, "PR"), "0") << start;
     EXPECT_EQ(Count(line.received, "HOST ON"), 1u) << start;
     EXPECT_EQ(Count(line.received, HpWire), 1u) << start;
     ExpectHostModeWorks(line);

@@ -17,7 +17,10 @@
 namespace {
 
 const std::string HpWire = Bytes({1, 'O', 'H', 'P', 'Y', 0x17});
-const std::string CommandModeSettings = "AW 8\rPAR 0\rRESTART\r";
+// The controller's line is cleared (CAN) before the settings: an echoed "*" may still be on it.
+const std::string CommandModeSettings =
+    "\x18"
+    "AW 8\rPAR 0\rRESTART\r";
 const std::string HostOnText = "\x11\x18\x03HOST ON\r";
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -81,6 +84,28 @@ TEST_F(StartTest, ControllerInCommandModeGetsTheSettingsAfterItsFirstAnswer) {
     EXPECT_FALSE(FoundInHostMode) << c.name;
     EXPECT_EQ(HeadlessSerialBaud(), 9600) << c.name;
   }
+}
+
+// The controller keeps what it echoed on its command line: the "*" that found it would run into
+// the first setting ("*AW 8", refused) unless the line is cleared first.
+TEST_F(StartTest, EchoedStarIsClearedFromTheControllersLineBeforeTheSettings) {
+  std::string line;
+  std::vector<std::string> lines;
+  peer.on_raw = [&](uint8_t byte) {
+    if (byte == 0x18) {
+      line.clear();  // CAN drops the line typed so far
+    } else if (byte == '\r') {
+      lines.push_back(line);
+      line.clear();
+      ScriptedPeer::Reply("\r\ncmd:");
+    } else {
+      line += static_cast<char>(byte);
+      ScriptedPeer::Reply(std::string(1, static_cast<char>(byte)));
+    }
+  };
+  ControllerStart();
+  EXPECT_EQ(lines, (std::vector<std::string>{"AW 8", "PAR 0", "RESTART"}));
+  EXPECT_FALSE(FoundInHostMode);
 }
 
 TEST_F(StartTest, ControllerAlreadyInHostModeGetsNineStarsACrAndHostPolling) {
