@@ -45,6 +45,10 @@ constexpr int WaitCol = 34;
 constexpr char WaitText[] = "\xCD\xCD\xCD\xCD WAIT \xCD\xCD\xCD\xCD";
 static_assert(sizeof WaitText - 1 == 14);
 
+bool FrameDelimiter(uint8_t byte) {
+  return byte == SOH || byte == ETB;
+}
+
 bool RadioMode() {
   return CurrentMode != ModePacket;
 }
@@ -195,18 +199,35 @@ PassEnd KeyStep(bool* active) {
     if (TransmitLine.fill > TransmitFirstData) {
       WinPutc(TransmitWindow, Backspace, false);
       --TransmitLine.fill;
+      // A typed frame delimiter went in behind its DLE; the two go together.
+      const uint8_t* line = TransmitLine.bytes;
+      if (FrameDelimiter(line[TransmitLine.fill]) && TransmitLine.fill > TransmitFirstData &&
+          line[TransmitLine.fill - 1] == DLE) {
+        --TransmitLine.fill;
+      }
     }
   } else {
     if (ascii != 0 && scan != 0) {
-      if (TransmitLine.fill >= TransmitLineSize - 1) TransmitSend();
       uint8_t* line = TransmitLine.bytes;
+      // A typed SOH or ETB is data: it goes out behind a DLE, or it would end the frame there.
+      // After Ctrl-P it is quoted already.
+      bool quoted =
+          TransmitFirstData + CompletePairsLength(line, TransmitFirstData, TransmitLine.fill) !=
+          TransmitLine.fill;
+      bool escape = FrameDelimiter(ascii) && !quoted;
+      if (TransmitLine.fill >= TransmitLineSize - (escape ? 2 : 1)) {
+        TransmitSend();  // a Ctrl-P left at the end of the full line is dropped with it
+        escape = FrameDelimiter(ascii);
+      }
+      if (escape) line[TransmitLine.fill++] = DLE;
       line[TransmitLine.fill++] = ascii;
       if (!uploading) {
         WinPutc(TransmitWindow, ascii, false);
         if (ascii == '\r') WinPutc(TransmitWindow, '\n', false);
       }
       const int just = TransmitLine.fill - 1;
-      const bool pair = ascii == DLE || (just - 1 >= TransmitFirstData && line[just - 1] == DLE);
+      const bool pair =
+          !escape && (ascii == DLE || (just - 1 >= TransmitFirstData && line[just - 1] == DLE));
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }

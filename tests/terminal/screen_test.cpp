@@ -165,6 +165,19 @@ TEST_F(TerminalScreenTest, WhenATypedLineIsSent) {
        {"caf\x82 \x9c"
         "5\r"}},
       {"baudot cp437", ModeBaudot, "CAF\x82 ", {"CAF\x82 "}},
+      // A typed SOH or ETB (Ctrl-A, Ctrl-W) is data: it goes out behind a DLE, so the frame
+      // neither ends early nor starts afresh at it.
+      {"typed ETB",
+       ModePacket,
+       "abc\x17"
+       "def\r",
+       {"abc\x10\x17"
+        "def\r"}},
+      {"typed SOH and ETB", ModePacket, "\x01OHON\x17\r", {"\x10\x01OHON\x10\x17\r"}},
+      {"quoted ETB is escaped once", ModePacket, "a\x10\x17\r", {"a\x10\x17\r"}},
+      {"quoted DLE, then ETB", ModePacket, "a\x10\x10\x17\r", {"a\x10\x10\x10\x17\r"}},
+      {"backspace takes back a typed ETB whole", ModePacket, "a\x17\bb\r", {"ab\r"}},
+      {"radio modes send at a typed ETB", ModeBaudot, "AB\x17", {"AB\x10\x17"}},
   };
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,15 +224,20 @@ TEST_F(TerminalScreenTest, EchoInTheTransmitWindow) {
 
 // A run of Ctrl-P keys is a chain of quoted pairs that never sends by itself; the line must not
 // run past its buffer, and a DLE left without its partner must not escape the frame's ETB.
+// So must a run of typed ETB bytes, each of which goes out behind a DLE.
 TEST_F(TerminalScreenTest, ChainOfQuotesStaysInsideTheLine) {
-  Keys(std::string(200, '\x10'));
-  Esc();
-  RunScreen(ModePacket);
-  const Bodies sent = DataBodies();
-  ASSERT_FALSE(sent.empty());
-  for (const std::string& body : sent) {
-    EXPECT_LE(body.size(), static_cast<size_t>(TransmitLineSize - 3));
-    EXPECT_EQ(body.size() % 2, 0u) << "a frame ends inside a quoted pair";
+  for (char key : {'\x10', '\x17'}) {
+    frames.clear();
+    Keys(std::string(200, key));
+    Esc();
+    RunScreen(ModePacket);
+    const Bodies sent = DataBodies();
+    ASSERT_FALSE(sent.empty()) << int{key};
+    for (const std::string& body : sent) {
+      EXPECT_LE(body.size(), static_cast<size_t>(TransmitLineSize - 3)) << int{key};
+      EXPECT_EQ(body.size() % 2, 0u) << int{key} << ": a frame ends inside a quoted pair";
+      for (size_t i = 0; i < body.size(); i += 2) EXPECT_EQ(body[i], '\x10') << int{key};
+    }
   }
 }
 
