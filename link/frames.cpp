@@ -21,6 +21,7 @@ static void DiscardIncomingFrame();
 void (*IncomingFrameHandler)() = DiscardIncomingFrame;
 
 constexpr uint8_t CommandControl = 0x4F;  // "O"
+constexpr uint8_t StatusControl = 0x5F;   // "_": status, and the acknowledgement of data
 constexpr uint32_t FrameHuntMs = 100;     // for the SOH, and again for the control byte
 constexpr int EmptyReadsAtStart = 17;     // empty reads that end the data phase before any byte
 constexpr int EmptyReadsAfterByte = 16;   // ... and after a byte was read
@@ -46,6 +47,11 @@ static size_t FrameLength(const uint8_t* frame) {
     if (byte == ETB) return at;
     if (byte == DLE) ++at;  // the escaped byte goes with its DLE, whatever it is
   }
+}
+
+// Replies to commands come with 0x40 + channel (channel commands) or 0x4F (general commands).
+static bool IsReplyControl(uint8_t control) {
+  return control >= 0x40 && control <= 0x4F;
 }
 
 // The handler until the program installs its own: the held frame or the next one is taken and
@@ -76,6 +82,7 @@ void DelayMs(uint32_t ms) {
 void WaitForFrame(uint32_t ms) {
   uint32_t start = PcMillis();
   for (;;) {
+    RxClearJam();
     if (FrameCount.load() != 0) return;
     uint32_t passed = PcMillis() - start;
     if (passed >= ms) return;
@@ -115,27 +122,6 @@ static void ResendCommandFrame(const uint8_t* frame) {
     TraceTxFrameEnd(frame, count, true);
 }
 
-// One byte for the frame hunt: waits while RxRing is empty, up to FrameHuntMs from start_ms.
-// Returns the byte or -1 when the time is up.
-static int HuntByte(uint32_t start_ms) {
-  for (;;) {
-    int byte = RxGetByte();
-    if (byte != -1) return byte;
-    uint32_t passed = PcMillis() - start_ms;
-    if (passed > FrameHuntMs) return -1;
-    PcIdle(FrameHuntMs + 1 - passed);
-  }
-}
-
-// FrameCount down by one as one indivisible step against the receiver, never below 0.
-static void TakeFrameCount() {
-  int16_t count = FrameCount.load();
-  int16_t lower;
-  do {
-    lower = count > 0 ? static_cast<int16_t>(count - 1) : 0;
-  } while (!FrameCount.compare_exchange_weak(count, lower));
-}
-
 static void ClearRxFrame() {
   RxFrame.control = 0;
   RxFrame.data[0] = 0;
@@ -143,70 +129,124 @@ static void ClearRxFrame() {
   RxFrame.error = 0;
 }
 
+// The frame receiver's reads. A call made while a frame is counted finds that frame whole in the
+// ring and never waits; one made with nothing counted waits for bytes as the hunt and the data
+// phase allow.
+struct FrameReads {
+  bool counted = false;
+  int empty_reads = 0;
+};
+
+// One byte for the SOH and control-byte hunt: waits while RxRing is empty, up to FrameHuntMs from
+// start_ms. Returns the byte or -1 when the time is up.
+static int HuntByte(const FrameReads& reads, uint32_t start_ms, RxKind* kind) {
+  for (;;) {
+    int byte = RxGetFrameByte(kind);
+    if (byte != -1) return byte;
+    uint32_t passed = PcMillis() - start_ms;
+    if (reads.counted || passed > FrameHuntMs) return -1;
+    PcIdle(FrameHuntMs + 1 - passed);
+  }
+}
+
+static void TraceBroken(size_t count) {
+  constexpr size_t stored_max = FrameDataSize - 1;
+  if (TraceOn) [[unlikely]]
+    TraceRxFrameEnd(false, RxFrame.control, RxFrame.data, count < stored_max ? count : stored_max);
+}
+
+// Outcome of reading one frame's data.
+enum DataEnd { DataComplete, DataRanDry, DataRestart };
+
+// Data up to the ETB that completes the frame. Bytes beyond what the buffer holds (with its NUL)
+// are read and dropped; *count goes on counting them, and *last is the real byte before the ETB.
+static DataEnd ReadFrameData(FrameReads& reads, size_t* count, int* last) {
+  constexpr size_t stored_max = FrameDataSize - 1;
+  int empty_limit = EmptyReadsAtStart;
+  reads.empty_reads = 0;
+  for (;;) {
+    RxKind kind;
+    int byte = RxGetFrameByte(&kind);
+    if (byte == -1) {
+      if (reads.counted || ++reads.empty_reads >= empty_limit) return DataRanDry;
+      PcIdle(1);
+      continue;
+    }
+    reads.empty_reads = 0;
+    empty_limit = EmptyReadsAfterByte;
+    if (kind == RxEscape) continue;  // not kept; the byte after it is data whatever it is
+    if (kind == RxEnd) return DataComplete;
+    if (kind == RxStart) return DataRestart;
+    if (*count < stored_max) RxFrame.data[*count] = static_cast<uint8_t>(byte);
+    ++*count;
+    *last = byte;
+  }
+}
+
 void ReceiveHostFrame() {
   ClearRxFrame();
-  TakeFrameCount();
+  FrameReads reads;
+  reads.counted = FrameCount.load() != 0;
 
+  // Find the start. Bytes between frames are dropped, and so is the rest of a frame whose start
+  // was read before (a reader of raw bytes, or a receiver that gave up on it): when its ETB was
+  // the frame this call was made for, nothing else is complete and the call ends there.
   uint32_t start = PcMillis();
   for (;;) {
-    int byte = HuntByte(start);
+    RxKind kind;
+    int byte = HuntByte(reads, start, &kind);
     if (byte == -1) return;
-    if (byte == SOH) break;
+    if (kind == RxStart) break;
+    if (kind == RxEnd && reads.counted && FrameCount.load() == 0) return;
   }
   if (TraceOn) [[unlikely]]
     TraceRxFrameBegin();
 
-  int control = HuntByte(PcMillis());
-  if (control == -1) {
-    if (TraceOn) [[unlikely]]
-      TraceRxFrameEnd(false, 0, RxFrame.data, 0);
-    return;
-  }
-  RxFrame.control = static_cast<uint8_t>(control);
-
-  // Data up to the unescaped ETB. Bytes beyond what the buffer holds (with its NUL) are read
-  // and dropped; count goes on counting them, and last is the real byte before the ETB.
-  constexpr size_t stored_max = FrameDataSize - 1;
-  size_t count = 0;
-  int last = -1;
-  int empty_reads = 0;
-  int empty_limit = EmptyReadsAtStart;
-  bool escaped = false;
   for (;;) {
-    int byte = RxGetByte();
-    if (byte == -1) {
-      if (++empty_reads >= empty_limit) {
+    // The control byte; a further SOH starts the frame afresh.
+    uint32_t control_start = PcMillis();
+    RxKind kind = RxStart;
+    int control = -1;
+    while (kind == RxStart) {
+      control = HuntByte(reads, control_start, &kind);
+      if (control == -1) {
         if (TraceOn) [[unlikely]]
-          TraceRxFrameEnd(false, RxFrame.control, RxFrame.data,
-                          count < stored_max ? count : stored_max);
-        ClearRxFrame();
+          TraceRxFrameEnd(false, 0, RxFrame.data, 0);
         return;
       }
-      PcIdle(1);
-      continue;
     }
-    empty_reads = 0;
-    empty_limit = EmptyReadsAfterByte;
-    if (!escaped && byte == DLE) {
-      escaped = true;
-      continue;
-    }
-    bool frame_end = !escaped && byte == ETB;
-    escaped = false;
-    if (frame_end) break;
-    if (count < stored_max) RxFrame.data[count] = static_cast<uint8_t>(byte);
-    ++count;
-    last = byte;
-  }
+    RxFrame.control = static_cast<uint8_t>(control);
 
-  // With the ETB, the frame has count + 1 bytes; a last byte below 22 (read as signed) is the
-  // controller's status for the command.
-  if (count + 1 >= 4 && static_cast<int8_t>(last) < 22) RxFrame.error = static_cast<int8_t>(last);
-  size_t stored = count < stored_max ? count : stored_max;
-  RxFrame.data[stored] = 0;
-  RxFrame.length = static_cast<int>(stored);
-  if (TraceOn) [[unlikely]]
-    TraceRxFrameEnd(true, RxFrame.control, RxFrame.data, stored);
+    size_t count = 0;
+    int last = -1;
+    DataEnd end = ReadFrameData(reads, &count, &last);
+    if (end == DataRanDry) {
+      TraceBroken(count);
+      ClearRxFrame();
+      return;
+    }
+    if (end == DataRestart) {
+      // An SOH inside the data: the frame so far is broken off and a new one begins.
+      TraceBroken(count);
+      ClearRxFrame();
+      if (TraceOn) [[unlikely]]
+        TraceRxFrameBegin();
+      continue;
+    }
+
+    // With the ETB, the frame has count + 1 bytes; a last byte below 22 (read as signed) is the
+    // controller's status for the command.
+    if (count + 1 >= 4 && static_cast<int8_t>(last) < 22) {
+      RxFrame.error = static_cast<int8_t>(last);
+    }
+    constexpr size_t stored_max = FrameDataSize - 1;
+    size_t stored = count < stored_max ? count : stored_max;
+    RxFrame.data[stored] = 0;
+    RxFrame.length = static_cast<int>(stored);
+    if (TraceOn) [[unlikely]]
+      TraceRxFrameEnd(true, RxFrame.control, RxFrame.data, stored);
+    return;
+  }
 }
 
 int SendCommand(const uint8_t* frame) {
@@ -227,12 +267,15 @@ int SendCommand(const uint8_t* frame) {
     }
     ReceiveHostFrame();
     int8_t control = static_cast<int8_t>(RxFrame.control);
-    if (control > 0 && !(RxFrame.control >= 0x40 && RxFrame.control <= 0x4F)) {
+    bool reply_kind = IsReplyControl(RxFrame.control);
+    if (control > 0 && !reply_kind) {
       std::memcpy(HeldFrame.data, RxFrame.data, sizeof HeldFrame.data);
       HeldFrame.length = RxFrame.length;
       HeldFrame.control = RxFrame.control;
     }
-    if (RxFrame.data[0] == mnemonic[0] && RxFrame.data[1] == mnemonic[1]) break;
+    // Only a reply can be the answer: received text that happens to begin with the mnemonic is
+    // held like any other frame.
+    if (reply_kind && RxFrame.data[0] == mnemonic[0] && RxFrame.data[1] == mnemonic[1]) break;
   }
   if (RxFrame.error > 0) ErrorBox(" Error ");
   return RxFrame.error;
@@ -266,12 +309,16 @@ void SendDataFrame(const uint8_t* frame) {
       LinkAbort();
     }
     IncomingFrameHandler();
+    // The poll's empty answer is a command reply and the acknowledgement a status frame; text a
+    // station sent that begins the same way is neither.
     const uint8_t* data = RxFrame.data;
-    if (data[0] == 'G' && data[1] == 'G' && data[2] == 0) {
+    const bool poll_answer = RxFrame.control == CommandControl;
+    const bool acknowledgement = RxFrame.control == StatusControl;
+    if (poll_answer && data[0] == 'G' && data[1] == 'G' && data[2] == 0) {
       ++count;
-    } else if (data[0] == 'X' && data[1] == 'X' && data[2] == 0) {
+    } else if (acknowledgement && data[0] == 'X' && data[1] == 'X' && data[2] == 0) {
       break;
-    } else if (data[0] == 'X' && data[1] == 'X') {
+    } else if (acknowledgement && data[0] == 'X' && data[1] == 'X') {
       ++count;
       SendHostFrame(frame);
       DelayMs(DataSettleMs);

@@ -33,23 +33,27 @@ extern void (*IncomingFrameHandler)();
 
 // Waits at least ms on the program clock (the low 16 bits are compared).
 void DelayMs(uint32_t ms);
-// Returns when FrameCount is not zero or ms have passed.
+// Returns when FrameCount is not zero or ms have passed. Clears a jammed RxRing meanwhile.
 void WaitForFrame(uint32_t ms);
 // Raw text for the controller's command mode, one byte per millisecond.
 void SendRawText(const char* text);
 // Queues a frame up to its first unescaped ETB.
 void SendHostFrame(const uint8_t* frame);
-// Reads one frame from RxRing into RxFrame, taking FrameCount down by one. Damaged input (no SOH
-// or control byte within 100 ms, the data running dry) leaves RxFrame empty. Data beyond the
-// buffer is read and dropped.
+// Reads one frame from RxRing into RxFrame; reading its ETB takes FrameCount down by one. An SOH
+// inside a frame breaks it off and starts the next. Called while a frame is counted it never
+// waits; called with none it waits up to 100 ms for an SOH, as long again for the control byte,
+// and gives up when the data runs dry. Damaged input leaves RxFrame empty. Data beyond the buffer
+// is read and dropped.
 void ReceiveHostFrame();
-// Sends a command frame and waits for its reply; returns the reply's error code (0 = success).
+// Sends a command frame and waits for its reply, a frame with a reply's control byte (0x40 to
+// 0x4F) whose data begins with the command's mnemonic; returns the reply's error code (0 =
+// success). Other frames that arrive meanwhile are held (the last of them) or dropped (replies).
 int SendCommand(const uint8_t* frame);
 // Convenience: SOH "O" mnemonic+argument ETB built from text (for example "HPY").
 int SendCommandText(const char* body);
-// Sends typed data and polls until the controller acknowledges it with "XX" or ten empty poll
-// answers and refusals have come. A controller that sends nothing at all for as long as a
-// command's twelve tries would last ends the program as LinkAbort does.
+// Sends typed data and polls until the controller acknowledges it with "XX" (control byte 0x5F)
+// or ten empty poll answers and refusals have come. A controller that sends nothing at all for as
+// long as a command's twelve tries would last ends the program as LinkAbort does.
 void SendDataFrame(const uint8_t* frame);
 // Queues the general poll "GG"; nothing is waited for.
 void SendPoll();

@@ -28,22 +28,38 @@ constexpr uint8_t LineErrorByte = '!';
 // The rings. Each position is owned by one side: the reader thread advances the Rx write
 // position, the program the Rx read position; the program advances the Tx write position, the
 // platform's writer the Tx read position. A slot is written before the position that hands it
-// over moves (release), and read after the position that covers it was seen (acquire).
+// over moves (release), and read after the position that covers it was seen (acquire). RxKinds
+// holds each received byte's place in the framing beside it.
 static uint8_t RxRing[RxRingSize];
+static RxKind RxKinds[RxRingSize];
 static std::atomic<uint16_t> RxWrite{0};
 static std::atomic<uint16_t> RxRead{0};
 static uint8_t TxRing[TxRingSize];
 static std::atomic<uint16_t> TxWrite{0};
 static std::atomic<uint16_t> TxRead{0};
 
-// 1 when the last byte stored was a DLE that escapes the next one. Belongs to the receiver.
-static std::atomic<bool> EscapeFlag{false};
+// Where the receiver is in the framing of the bytes stored so far. Belongs to the receiver.
+enum RxParseState : uint8_t { ParseBetween, ParseControl, ParseData, ParseEscaped };
+static std::atomic<RxParseState> RxParse{ParseBetween};
+// Set by the program when it dropped every byte of a jammed ring: the receiver takes its next byte
+// as one between frames.
+static std::atomic<bool> RxResync{false};
+
+// A full ring without a complete frame keeps, of the frame still arriving at its end, at most this
+// many bytes: a host frame on the line is far shorter, escapes and all.
+constexpr int JamKeepMax = 2048;
 
 static uint16_t PortBase = 0;
 static uint8_t PortIrq = 0;
 
 static uint16_t RxNext(uint16_t position) {
   return static_cast<uint16_t>((position + 1) % RxRingSize);
+}
+static uint16_t RxPrevious(uint16_t position) {
+  return static_cast<uint16_t>((position + RxRingSize - 1) % RxRingSize);
+}
+static int RxSpan(uint16_t from, uint16_t to) {
+  return (to - from + RxRingSize) % RxRingSize;
 }
 static uint16_t TxNext(uint16_t position) {
   return static_cast<uint16_t>((position + 1) % TxRingSize);
@@ -100,19 +116,70 @@ void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits) {
   (void)parity_code;
   (void)data_bits;
   (void)stop_bits;
-  EscapeFlag.store(false, std::memory_order_relaxed);
-  FrameCount.store(0);
+  RxParse.store(ParseBetween, std::memory_order_relaxed);
+  RxResync.store(false);
+  // The count stays the number of complete frames in the ring: none once it has been emptied,
+  // and frames left unread across a close and reopen still count.
+  uint16_t write = RxWrite.load(std::memory_order_acquire);
+  int16_t frames = 0;
+  for (uint16_t at = RxRead.load(std::memory_order_relaxed); at != write; at = RxNext(at)) {
+    if (RxKinds[at] == RxEnd) ++frames;
+  }
+  FrameCount.store(frames);
   if (divisor > 0) PcSerialSetBaud(UartClock / divisor);
 }
 
-int RxGetByte() {
+// FrameCount down by one as one indivisible step against the receiver, never below 0.
+static void TakeFrameCount() {
+  int16_t count = FrameCount.load();
+  int16_t lower;
+  do {
+    lower = count > 0 ? static_cast<int16_t>(count - 1) : 0;
+  } while (!FrameCount.compare_exchange_weak(count, lower));
+}
+
+int RxGetFrameByte(RxKind* kind) {
   uint16_t read = RxRead.load(std::memory_order_relaxed);
   if (read == RxWrite.load(std::memory_order_acquire)) return -1;
   uint8_t byte = RxRing[read];
+  *kind = RxKinds[read];
   RxRead.store(RxNext(read), std::memory_order_release);
+  // Whoever reads the ETB of a frame takes the frame out of the count, so that the count never
+  // outgrows the ring, whether the frame receiver or a reader of raw bytes got there.
+  if (*kind == RxEnd) TakeFrameCount();
   if (TraceOn) [[unlikely]]
     TraceRxByte(byte);
   return byte;
+}
+
+int RxGetByte() {
+  RxKind kind;
+  return RxGetFrameByte(&kind);
+}
+
+int RxClearJam() {
+  if (FrameCount.load() != 0) return 0;
+  uint16_t read = RxRead.load(std::memory_order_relaxed);
+  uint16_t write = RxWrite.load(std::memory_order_acquire);
+  if (RxNext(write) != read) return 0;
+  // Full, so the receiver stores nothing until room is made here. Everything before the last
+  // frame start is noise or a broken frame; the frame from there on may still be completed.
+  uint16_t keep = write;
+  for (uint16_t at = write; at != read;) {
+    at = RxPrevious(at);
+    if (RxKinds[at] == RxStart) {
+      keep = at;
+      break;
+    }
+  }
+  if (RxSpan(keep, write) > JamKeepMax) keep = write;
+  if (keep == write) RxResync.store(true);  // the frame the receiver is in is gone
+  int dropped = RxSpan(read, keep);
+  if (TraceOn) [[unlikely]] {
+    for (uint16_t at = read; at != keep; at = RxNext(at)) TraceRxByte(RxRing[at]);
+  }
+  RxRead.store(keep, std::memory_order_release);
+  return dropped;
 }
 
 void TxPutByte(uint8_t byte) {
@@ -136,36 +203,67 @@ void PortClose() {
   PcSerialClose();
 }
 
-// One received byte, as the UART interrupt handler stores it. The decision to count an ETB and
-// the decision to store it use the same look at the read position, so a counted ETB is always
-// in the ring; the count is raised after the byte is visible, so a reader that sees the count
+// The place of the next stored byte in the framing; moves the receiver's state on.
+static RxKind ClassifyByte(uint8_t byte) {
+  if (RxResync.load(std::memory_order_relaxed) && RxResync.exchange(false))
+    RxParse.store(ParseBetween, std::memory_order_relaxed);
+  switch (RxParse.load(std::memory_order_relaxed)) {
+    case ParseBetween:
+      if (byte != SOH) return RxOutside;
+      RxParse.store(ParseControl, std::memory_order_relaxed);
+      return RxStart;
+    case ParseControl:
+      if (byte == SOH) return RxStart;  // two SOH start the frame afresh
+      RxParse.store(ParseData, std::memory_order_relaxed);
+      return RxControl;
+    case ParseData:
+      if (byte == SOH) {
+        RxParse.store(ParseControl, std::memory_order_relaxed);
+        return RxStart;  // the frame so far is broken off
+      }
+      if (byte == DLE) {
+        RxParse.store(ParseEscaped, std::memory_order_relaxed);
+        return RxEscape;
+      }
+      if (byte == ETB) {
+        RxParse.store(ParseBetween, std::memory_order_relaxed);
+        return RxEnd;
+      }
+      return RxData;
+    case ParseEscaped:
+      RxParse.store(ParseData, std::memory_order_relaxed);
+      return RxData;  // literal, whatever it is
+  }
+  return RxOutside;
+}
+
+// One received byte, as the UART interrupt handler stores it. A byte that finds the ring full is
+// lost and takes no part in the framing, so the bytes in the ring always frame as they were
+// classified. The count is raised after the byte is visible, so a reader that sees the count
 // finds the whole frame.
 void RxStoreByte(uint8_t byte, bool line_error) {
   uint16_t write = RxWrite.load(std::memory_order_relaxed);
   uint16_t next = RxNext(write);
   uint16_t read = RxRead.load(std::memory_order_acquire);
-  bool room = next != read;
   bool was_empty = write == read;
-  bool frame_end = false;
-  if (line_error) {
-    byte = LineErrorByte;
-    EscapeFlag.store(false, std::memory_order_relaxed);
-  } else if (EscapeFlag.load(std::memory_order_relaxed)) {
-    EscapeFlag.store(false, std::memory_order_relaxed);
-  } else if (byte == DLE) {
-    EscapeFlag.store(true, std::memory_order_relaxed);
-  } else if (byte == ETB) {
-    frame_end = room;
-    EscapeFlag.store(false, std::memory_order_relaxed);
+  // A byte damaged on the line is stored as "!": never a frame delimiter, always data.
+  if (line_error) byte = LineErrorByte;
+  if (next == read) {
+    // Full: the byte goes into the free slot without moving the write position; it is lost, and
+    // the next arrival overwrites it. Without a complete frame to read nobody would ever make
+    // room, so the program is woken to clear the jam.
+    RxRing[write] = byte;
+    if (FrameCount.load() == 0) PcWake();
+    return;
   }
-  // When the ring is full the byte goes into the free slot without moving the write position:
-  // it is lost, and the next arrival overwrites it.
+  RxKind kind = ClassifyByte(byte);
   RxRing[write] = byte;
-  if (room) RxWrite.store(next, std::memory_order_release);
-  if (frame_end) FrameCount.fetch_add(1);
+  RxKinds[write] = kind;
+  RxWrite.store(next, std::memory_order_release);
+  if (kind == RxEnd) FrameCount.fetch_add(1);
   // A waiting program wakes for a complete frame, or for the first byte in an empty ring (a
   // reader of raw bytes takes them as they come); the bytes in between only fill the ring.
-  if (frame_end || was_empty) PcWake();
+  if (kind == RxEnd || was_empty) PcWake();
 }
 
 void PortBreak(bool on) {

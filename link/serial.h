@@ -3,7 +3,9 @@
 // bytes), the count of complete host frames waiting in RxRing, and the five operations the rest
 // of the program uses. A ring is empty when its write and read positions are equal and full when
 // one more write would make them equal, so one slot always stays free. Received bytes enter
-// through RxStoreByte, which the platform's reader calls for every byte off the line.
+// through RxStoreByte, which the platform's reader calls for every byte off the line; each byte is
+// given its place in the host framing as it is stored, so that the count of complete frames and
+// the frame receiver read the line the same way.
 
 #include <atomic>
 #include <cstdint>
@@ -15,8 +17,21 @@ constexpr int UartClock = 115200;
 // The rate used when the settings hold none.
 constexpr int FallbackBaud = 9600;
 
-// Complete frames (unescaped ETB bytes) stored in RxRing and not yet taken by the frame receiver.
+// Complete frames in RxRing: raised when the ETB that completes a frame is stored, lowered when
+// that ETB is read. Stray ETB bytes outside frames are not counted.
 extern std::atomic<int16_t> FrameCount;
+
+// A received byte's place in the host framing. A frame is SOH, a control byte, data, ETB; an
+// unescaped SOH anywhere starts a new frame (the one it interrupts is broken off), a DLE in the
+// data makes the next byte literal, and bytes between frames belong to none.
+enum RxKind : uint8_t {
+  RxOutside,  // between frames (command-mode text, line noise)
+  RxStart,    // the SOH that starts a frame
+  RxControl,  // the frame's control byte, whatever its value but SOH
+  RxEscape,   // a DLE that makes the next data byte literal
+  RxData,     // a data byte, escaped or not
+  RxEnd,      // the unescaped ETB that completes the frame
+};
 
 // The COM port table: port base and interrupt line of COM1 to COM4 (index 0 to 3).
 struct ComPort {
@@ -32,17 +47,24 @@ extern char SerialDeviceOverride[256];
 // Opens the port that port_base names. A device that cannot be opened ends the program with a
 // message naming the device and the reason, exit code 3.
 void PortOpen(uint16_t port_base, uint8_t irq);
-// Escape flag and FrameCount to 0, then the line: divisor = 115200 / baud rate.
+// The receiver's framing state to "between frames" and FrameCount to the frames left unread in
+// RxRing (0 once it has been emptied), then the line: divisor = 115200 / baud rate.
 void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits);
 // Next byte of RxRing as 0..255, or -1 when it is empty.
 int RxGetByte();
+// The same, with the byte's place in the framing.
+int RxGetFrameByte(RxKind* kind);
+// A full RxRing with no complete frame in it would never be read again: drops the bytes that can
+// no longer become part of a frame (all but a short frame still arriving at its end), so that
+// new bytes find room. Does nothing otherwise. Returns the number of bytes dropped.
+int RxClearJam();
 // Queues one byte in TxRing, waiting while it is full. A full ring whose device has gone away
 // can never drain: the byte is dropped, and the link supervision notices the silence.
 void TxPutByte(uint8_t byte);
 void PortClose();
 
-// The receive half of the driver, one byte at a time: escape flag, frame counting, the full-ring
-// rule, and "!" for a byte received with a line error.
+// The receive half of the driver, one byte at a time: the byte's place in the framing, frame
+// counting, the full-ring rule, and "!" for a byte received with a line error.
 void RxStoreByte(uint8_t byte, bool line_error);
 
 // Break on or off on the open port.

@@ -139,6 +139,10 @@ TEST_F(ExchangeTest, FramesArrivingBeforeTheReplyAreHeldOrDropped) {
       {"reply to another command is dropped", Reply("MY", 0), 0, ""},
       {"control byte above 0x7F is dropped", Bytes({1, 0x90, 'z', 0x17}), 0, ""},
       {"damaged frame is dropped", Bytes({'q', 0x17}), 0, ""},
+      {"received text beginning with the mnemonic is held",
+       Bytes({1, 0x30, 'H', 'P', '!', 0x0D, 0x17}), 0x30, "HP!\r"},
+      {"status frame beginning with the mnemonic is held", Bytes({1, 0x5F, 'H', 'P', 0, 0x17}),
+       0x5F, Bytes({'H', 'P', 0})},
   };
   for (const HeldCase& c : cases) {
     HeldFrame.length = 9;  // left from before: emptied when the exchange starts
@@ -188,6 +192,9 @@ const std::string GgIdle = Bytes({1, 0x4F, 'G', 'G', 0, 0x17});
 const std::string Accepted = Bytes({1, 0x5F, 'X', 'X', 0, 0x17});
 const std::string Refused = Bytes({1, 0x5F, 'X', 'X', 3, 0x17});
 const std::string Heard = Bytes({1, 0x30, 'h', 'e', 'y', 0x17});
+const std::string StationXX = Bytes({1, 0x30, 'X', 'X', ' ', 'a', 'g', 'a', 'i', 'n', 0x0D, 0x17});
+const std::string StationAck = Bytes({1, 0x30, 'X', 'X', 0, 0x17});
+const std::string StationGG = Bytes({1, 0x31, 'G', 'G', 0, 0x17});
 
 TEST_F(ExchangeTest, DataExchangeCountsPollAnswersAndRefusals) {
   struct DataCase {
@@ -206,6 +213,15 @@ TEST_F(ExchangeTest, DataExchangeCountsPollAnswersAndRefusals) {
        {Heard, Heard, Heard, Heard, Heard, Heard, Heard, Heard, Heard, Heard, Heard, Accepted},
        1,
        13},
+      // Only the controller's status frame acknowledges, and only its command reply is the empty
+      // poll answer: a station's text that begins the same way is just text.
+      {"station text beginning XX is no refusal", {StationXX, Accepted}, 1, 3},
+      {"station text XX with a NUL is no acknowledgement", {StationAck, Accepted}, 1, 3},
+      {"station text GG with a NUL is no poll answer",
+       {StationGG, StationGG, StationGG, StationGG, StationGG, StationGG, StationGG, StationGG,
+        StationGG, StationGG, Accepted},
+       1,
+       12},
   };
   for (const DataCase& c : cases) {
     DataPeer controller;

@@ -37,7 +37,7 @@ TEST(ReceiveFuzzReplay, KnownSeedsYieldTheirFrames) {
     const char* name;
     int frames;
   };
-  for (SeedCase c : {SeedCase{"poll_and_ack", 2}, SeedCase{"overlong", 1}, SeedCase{"lone_etb", 2},
+  for (SeedCase c : {SeedCase{"poll_and_ack", 2}, SeedCase{"overlong", 1}, SeedCase{"lone_etb", 0},
                      SeedCase{"dle_at_end", 0}}) {
     std::ifstream file(SeedDir() / c.name, std::ios::binary);
     ASSERT_TRUE(file) << c.name;

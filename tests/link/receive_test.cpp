@@ -52,7 +52,8 @@ TEST_F(ReceiveTest, CompleteFramesYieldControlDataLengthAndErrorCode) {
        0},
       {"bytes before the SOH are dropped", "xy\r" + Bytes({1, 0x4F, 'G', 'G', 0, 0x17}), 0x4F,
        Bytes({'G', 'G', 0}), 0},
-      {"control byte may be SOH", Bytes({1, 1, 'A', 0x17}), 0x01, "A", 0},
+      {"two SOH start the frame afresh", Bytes({1, 1, 0x30, 'A', 0x17}), 0x30, "A", 0},
+      {"control byte may be DLE", Bytes({1, 0x10, 'A', 0x17}), 0x10, "A", 0},
       {"no data at all", Bytes({1, 0x5F, 0x17}), 0x5F, "", 0},
       {"line error byte is data", Bytes({1, 0x30, 'a', '!', 'b', 0x17}), 0x30, "a!b", 0},
   };
@@ -87,6 +88,73 @@ TEST_F(ReceiveTest, DamagedFramesLeaveRxFrameEmpty) {
     EXPECT_LT(PcMillis() - start, 300u) << name;
     EXPECT_EQ(RxGetByte(), -1) << name;
   }
+}
+
+// A damaged frame must not take the next one with it: an unescaped SOH always starts a frame.
+TEST_F(ReceiveTest, SohInsideAFrameBreaksItOffAndStartsTheNext) {
+  struct NextCase {
+    const char* name;
+    std::string wire;
+    std::vector<std::pair<uint8_t, std::string>> frames;  // control byte and data, in order
+  };
+  const std::string co_reply = Bytes({1, 0x40, 'C', 'O', 0x30, 0x31, 0x30, 0x30, 0x30, 0x17});
+  const std::vector<NextCase> cases = {
+      {"lone DLE before an ETB, then a reply",
+       Bytes({1, 0x30, 'h', 'i', 0x10, 0x17}) + co_reply,
+       {{0x40, "CO\x30\x31\x30\x30\x30"}}},
+      {"SOH SOH then received text",
+       Bytes({1, 1, 0x30, 't', 'e', 'x', 't', 0x17}),
+       {{0x30, "text"}}},
+      {"frame cut short by the next",
+       Bytes({1, 0x30, 'c', 'u', 't', 1, 0x31, 'o', 'k', 0x17}),
+       {{0x31, "ok"}}},
+      {"escaped SOH stays data",
+       Bytes({1, 0x30, 'a', 0x10, 0x01, 'b', 0x17}),
+       {{0x30,
+         "a\x01"
+         "b"}}},
+      {"stray ETBs between frames",
+       Bytes({0x17, 0x17, 1, 0x30, 'a', 0x17, 0x17, 1, 0x31, 'b', 0x17}),
+       {{0x30, "a"}, {0x31, "b"}}},
+  };
+  for (const NextCase& c : cases) {
+    HeadlessPeerSend(c.wire);
+    EXPECT_EQ(FrameCount.load(), static_cast<int>(c.frames.size())) << c.name;
+    for (const auto& [control, data] : c.frames) {
+      uint32_t start = PcMillis();
+      ReceiveHostFrame();
+      EXPECT_EQ(PcMillis(), start) << c.name << ": a counted frame is read without waiting";
+      EXPECT_EQ(RxFrame.control, control) << c.name;
+      EXPECT_EQ(FrameData(), data) << c.name;
+    }
+    EXPECT_EQ(FrameCount.load(), 0) << c.name;
+    EXPECT_EQ(RxGetByte(), -1) << c.name;
+  }
+}
+
+// A frame whose start a reader of raw bytes took (or a receiver that gave up on it before its end
+// had come) leaves its ETB behind. That ETB is not a frame to wait for.
+TEST_F(ReceiveTest, RestOfAFrameWhoseStartWasReadIsDroppedWithoutWaiting) {
+  HeadlessPeerSend(Bytes({1, 0x30, 'a'}));
+  ReceiveHostFrame();  // nothing counted: waits, then gives up as the data runs dry
+  ExpectEmptyFrame("given up");
+  HeadlessPeerSend(Bytes({'b', 0x17}));
+  ASSERT_EQ(FrameCount.load(), 1);
+  uint32_t start = PcMillis();
+  ReceiveHostFrame();
+  EXPECT_EQ(PcMillis(), start);
+  ExpectEmptyFrame("rest of the frame");
+  EXPECT_EQ(FrameCount.load(), 0);
+
+  // With a whole frame behind it, that frame is read in the same call.
+  HeadlessPeerSend(Bytes({1, 0x30, 'a'}));
+  ReceiveHostFrame();
+  HeadlessPeerSend(Bytes({'b', 0x17, 1, 0x31, 'c', 0x17, 1, 0x32}));
+  ReceiveHostFrame();
+  EXPECT_EQ(RxFrame.control, 0x31);
+  EXPECT_EQ(FrameData(), "c");
+  EXPECT_EQ(FrameCount.load(), 0);
+  EXPECT_EQ(RxGetByte(), 1) << "the frame still arriving is left in the ring";
 }
 
 TEST_F(ReceiveTest, NothingWaitingReturnsAfterTheHuntLimit) {

@@ -88,42 +88,116 @@ struct CountCase {
   int frames;
 };
 
-TEST_F(RingTest, EscapesAndLineErrorsDecideWhichEtbEndsAFrame) {
+// The count is the number of complete frames in the ring: an ETB counts only where it completes a
+// frame, so line noise between frames cannot make it outgrow what the receiver can read.
+TEST_F(RingTest, EscapesAndLineErrorsDecideWhichEtbCompletesAFrame) {
+  const std::pair<int, bool> soh{SOH, false}, ctl{0x30, false}, etb{ETB, false}, dle{DLE, false};
   const std::vector<CountCase> cases = {
-      {"plain ETB", {{ETB, false}}, "\x17", 1},
-      {"DLE ETB is data", {{DLE, false}, {ETB, false}}, "\x10\x17", 0},
-      {"DLE DLE then ETB", {{DLE, false}, {DLE, false}, {ETB, false}}, "\x10\x10\x17", 1},
-      {"DLE x then ETB", {{DLE, false}, {'x', false}, {ETB, false}}, "\x10x\x17", 1},
-      {"damaged ETB", {{ETB, true}}, "!", 0},
-      {"damaged DLE does not escape", {{DLE, true}, {ETB, false}}, "!\x17", 1},
-      {"damaged byte clears the escape", {{DLE, false}, {'y', true}, {ETB, false}}, "\x10!\x17", 1},
+      {"frame", {soh, ctl, etb}, "\x01\x30\x17", 1},
+      {"stray ETB outside a frame",
+       {etb, etb, {'a', false}, etb},
+       "\x17\x17"
+       "a\x17",
+       0},
+      {"DLE ETB is data", {soh, ctl, dle, etb}, "\x01\x30\x10\x17", 0},
+      {"DLE DLE then ETB", {soh, ctl, dle, dle, etb}, "\x01\x30\x10\x10\x17", 1},
+      {"DLE x then ETB", {soh, ctl, dle, {'x', false}, etb}, "\x01\x30\x10x\x17", 1},
+      {"DLE outside a frame escapes nothing", {dle, soh, ctl, etb}, "\x10\x01\x30\x17", 1},
+      {"ETB as the control byte", {soh, etb, etb}, "\x01\x17\x17", 1},
+      {"damaged ETB", {soh, ctl, {ETB, true}}, "\x01\x30!", 0},
+      {"damaged SOH starts nothing", {{SOH, true}, ctl, etb}, "!\x30\x17", 0},
+      {"damaged DLE does not escape", {soh, ctl, {DLE, true}, etb}, "\x01\x30!\x17", 1},
+      {"damaged byte clears the escape", {soh, ctl, dle, {'y', true}, etb}, "\x01\x30\x10!\x17", 1},
+      {"SOH inside a frame starts the next",
+       {soh, ctl, {'a', false}, soh, ctl, etb},
+       "\x01\x30"
+       "a\x01\x30\x17",
+       1},
       {"two frames",
-       {{'a', false}, {ETB, false}, {'b', false}, {ETB, false}},
-       "a\x17"
+       {soh, ctl, etb, soh, ctl, {'b', false}, etb},
+       "\x01\x30\x17\x01\x30"
        "b\x17",
        2},
   };
   for (const CountCase& c : cases) {
-    PortConfigure(12, 0, 8, 1);  // escape flag and count back to 0
+    PortConfigure(12, 0, 8, 1);  // framing state back to "between frames"
     for (auto [byte, error] : c.bytes) RxStoreByte(static_cast<uint8_t>(byte), error);
     EXPECT_EQ(FrameCount.load(), c.frames) << c.name;
     EXPECT_EQ(ReadAll(), c.stored) << c.name;
+    EXPECT_EQ(FrameCount.load(), 0) << c.name << ": the frames were read";
   }
 }
 
+TEST_F(RingTest, ThousandsOfStrayEtbsCountNothing) {
+  for (int i = 0; i < 40000; ++i) RxStoreByte(ETB, false);
+  EXPECT_EQ(FrameCount.load(), 0);
+}
+
 TEST_F(RingTest, EtbLostOnAFullRingIsNotCounted) {
-  for (int i = 0; i < RxRingSize - 1; ++i) RxStoreByte('a', false);
+  RxStoreByte(SOH, false);
+  for (int i = 0; i < RxRingSize - 2; ++i) RxStoreByte('a', false);
   RxStoreByte(ETB, false);
   EXPECT_EQ(FrameCount.load(), 0);
-  ASSERT_EQ(RxGetByte(), 'a');
+  ASSERT_EQ(RxGetByte(), SOH);
   RxStoreByte(ETB, false);  // room again: stored and counted
   EXPECT_EQ(FrameCount.load(), 1);
 }
 
-TEST_F(RingTest, ConfigureClearsAPendingEscape) {
+TEST_F(RingTest, ConfigureEndsAHalfStoredFrame) {
+  RxStoreByte(SOH, false);
+  RxStoreByte(0x30, false);
   RxStoreByte(DLE, false);
+  ReadAll();
   PortConfigure(12, 0, 8, 1);
-  RxStoreByte(ETB, false);
+  RxStoreByte(ETB, false);  // between frames now: not an escaped byte, and no frame end either
+  EXPECT_EQ(FrameCount.load(), 0);
+  for (uint8_t byte : {SOH, uint8_t{0x30}, ETB}) RxStoreByte(byte, false);
+  EXPECT_EQ(FrameCount.load(), 1);
+}
+
+TEST_F(RingTest, FramesLeftUnreadStayCountedAcrossAReconfigure) {
+  HeadlessPeerSend(Bytes({1, 0x30, 'a', 0x17, 1, 0x30, 'b', 0x17, 1, 0x30}));
+  PortConfigure(12, 0, 8, 1);
+  EXPECT_EQ(FrameCount.load(), 2);
+  ReadAll();
+  EXPECT_EQ(FrameCount.load(), 0);
+}
+
+// A full ring without a complete frame is never read by a program that reads only counted
+// frames; it has to make room itself, or every later byte, the controller's answers included, is
+// lost for good.
+TEST_F(RingTest, JammedRingKeepsOnlyAFrameStillArrivingAtItsEnd) {
+  struct JamCase {
+    const char* name;
+    std::string head;  // the ring is filled with head, noise bytes, tail
+    std::string tail;
+    std::string kept;
+  };
+  const std::string arriving = Bytes({1, 0x30, 'k', 'e', 'p', 't'});
+  const std::vector<JamCase> cases = {
+      {"noise alone", "", "", ""},
+      {"a frame start too long ago to be a frame", Bytes({'n', 1, 0x30}), "", ""},
+      {"a frame still arriving at the end", "", arriving, arriving},
+      {"two frame starts", Bytes({1, 0x30}), Bytes({1, 0x30}) + arriving, arriving},
+  };
+  for (const JamCase& c : cases) {
+    ReadAll();
+    PortConfigure(12, 0, 8, 1);
+    const size_t noise = static_cast<size_t>(RxRingSize - 1) - c.head.size() - c.tail.size();
+    HeadlessPeerSend(c.head + std::string(noise, 'n') + c.tail);
+    HeadlessPeerSend("lost");
+    EXPECT_EQ(RxClearJam(), RxRingSize - 1 - static_cast<int>(c.kept.size())) << c.name;
+    EXPECT_EQ(RxClearJam(), 0) << c.name << ": not jammed any more";
+    HeadlessPeerSend(Bytes({'!', 0x17, 1, 0x30, 'z', 0x17}));
+    EXPECT_EQ(FrameCount.load(), c.kept.empty() ? 1 : 2) << c.name;
+    EXPECT_EQ(ReadAll(), c.kept + Bytes({'!', 0x17, 1, 0x30, 'z', 0x17})) << c.name;
+  }
+}
+
+TEST_F(RingTest, FullRingWithAFrameInItIsLeftToTheReader) {
+  HeadlessPeerSend(Bytes({1, 0x30, 'a', 0x17}));
+  HeadlessPeerSend(std::string(RxRingSize - 5, 'n'));
+  EXPECT_EQ(RxClearJam(), 0);
   EXPECT_EQ(FrameCount.load(), 1);
 }
 

@@ -68,9 +68,15 @@ class TerminalFixture : public ::testing::Test {
 
   // --- The controller's side.
 
-  // A frame from the controller: SOH, control byte, data, ETB.
+  // A frame from the controller: SOH, control byte, data, ETB; an SOH, DLE or ETB in the data goes
+  // behind a DLE, as the controller sends it (a status byte 1 is an SOH).
   static void SendFrame(uint8_t control, const std::string& data) {
-    HeadlessPeerSend(std::string("\x01", 1) + static_cast<char>(control) + data + "\x17");
+    std::string wire = std::string("\x01", 1) + static_cast<char>(control);
+    for (char c : data) {
+      if (c == '\x01' || c == '\x10' || c == '\x17') wire += '\x10';
+      wire += c;
+    }
+    HeadlessPeerSend(wire + "\x17");
   }
 
   // Reply text after the mnemonic, by mnemonic (command frames and channel frames alike).
