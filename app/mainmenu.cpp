@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "setup/screens.h"
 #include "terminal/dumb.h"
+#include "terminal/leaving.h"
 #include "terminal/screen.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -54,6 +55,10 @@ void MainMenu() {
     menu.title = " Communications Menu ";
     chosen = MenuSelect(menu);
     CurrentMode = chosen;
-    CarryOut(chosen);
+    // Leaving while stations are connected asks first; staying shows the menu again.
+    if (chosen >= ExitEntry && ExitConfirmed() == 0)
+      chosen = ExitEntry - 1;
+    else
+      CarryOut(chosen);
   } while (chosen < ExitEntry);
 }

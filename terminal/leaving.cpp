@@ -1,0 +1,71 @@
+#include "terminal/leaving.h"
+
+#include <cstdio>
+
+#include "config/colours.h"
+#include "device/incoming.h"
+#include "link/errors.h"
+#include "link/frames.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr const char* ExitItems[] = {"Disconnect All and Exit", "Exit Anyway", "Stay"};
+constexpr int DisconnectAll = 0;
+constexpr int ExitAnyway = 1;
+
+// The link status of one packet channel: the first byte after "CO" is the link state minus one
+// (0 disconnected) in its low four bits.
+bool ChannelLinked(int channel) {
+  const uint8_t frame[] = {SOH, static_cast<uint8_t>(0x40 + channel), 'C', 'O', ETB};
+  if (SendCommand(frame) != 0) return false;
+  return RxFrame.length >= 3 && (RxFrame.data[2] & 0x0F) != 0;
+}
+
+// The operating mode: "OP" "AC" and a state digit other than 0 (standby) is an ARQ contact.
+bool ArqLinked() {
+  if (SendCommandText("OP") != 0) return false;
+  return RxFrame.length >= 5 && RxFrame.data[2] == 'A' && RxFrame.data[3] == 'C' &&
+         RxFrame.data[4] != '0';
+}
+
+}  // namespace
+
+int ConnectedLinks() {
+  // The questions are the program's own; a controller that refuses one just counts as idle.
+  const bool quiet = QuietErrors;
+  QuietErrors = true;
+  int links = 0;
+  for (int channel = 0; channel < ChannelCount; ++channel) {
+    if (ChannelLinked(channel)) links |= 1 << channel;
+  }
+  if (ArqLinked()) links |= ArqLinkBit;
+  QuietErrors = quiet;
+  return links;
+}
+
+int ExitConfirmed() {
+  const int links = ConnectedLinks();
+  if (links == 0) return 1;
+  MenuSpec menu;
+  menu.top = 10;
+  menu.left = 27;
+  menu.count = static_cast<int>(sizeof ExitItems / sizeof ExitItems[0]);
+  menu.width = 25;
+  menu.items = ExitItems;
+  menu.text_attr = Colour(SlotErrorText);
+  menu.border_attr = Colour(SlotErrorBorder);
+  menu.bordered = true;
+  menu.title = " Stations Connected ";
+  const int chosen = MenuSelect(menu);
+  if (chosen == DisconnectAll) {
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+      if ((links & (1 << channel)) == 0) continue;
+      const uint8_t frame[] = {SOH, static_cast<uint8_t>(0x40 + channel), 'D', 'I', ETB};
+      SendCommand(frame);
+    }
+    if (links & ArqLinkBit) SendCommandText("DI");
+    return 1;
+  }
+  return chosen == ExitAnyway ? 1 : 0;
+}
