@@ -618,7 +618,14 @@ def case_qso_log(build, work):
         time.sleep(0.3)
         t.keys("Escape")
         t.wait_for(r"Communications Menu", timeout=30)
-        exit_from_menu(t)
+        # Still connected to KB6SIM: Exit Program asks first; the first choice disconnects.
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Stations Connected(.|\n)*Exit Anyway")
+        t.keys("Enter")
+        code = t.wait_exit()
+        expect(code == 0, "exit code %d, not 0" % code)
         records = read_adif(os.path.join(work, "PKQSO.ADI"))
         expect(len(records) == 1, "records: %r" % records)
         r = records[0]
