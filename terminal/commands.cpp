@@ -354,17 +354,17 @@ constexpr CommandRow Commands[] = {
     {ScanUp, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
     {ScanDown, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
     {ScanEnd, {Do(StationsHeard), Do(Changeover), Nothing, Nothing, Nothing}},
-    Same(0x2E, ClearWindow),   // Alt-C: the receive window
-    Same(0x14, ClearWindow),   // Alt-T: the transmit window
-    Same(0x1F, Setup),         // Alt-S
-    Same(0x2C, ChooseMode),    // Alt-Z
-    Same(0x25, CommandMenu),   // Alt-K
-    Same(0x23, ModeHelp),      // Alt-H
-    Same(0x32, Macros),        // Alt-M
-    Same(0x12, CallEditor),    // Alt-E
-    Same(0x20, ShellToDos),    // Alt-D
-    Same(ScanHome, QsoLog),    // Home
-    Same(0x26, MiniLogKey),    // Alt-L
+    Same(0x2E, ClearWindow),  // Alt-C: the receive window
+    Same(0x14, ClearWindow),  // Alt-T: the transmit window
+    Same(0x1F, Setup),        // Alt-S
+    Same(0x2C, ChooseMode),   // Alt-Z
+    Same(0x25, CommandMenu),  // Alt-K
+    Same(0x23, ModeHelp),     // Alt-H
+    Same(0x32, Macros),       // Alt-M
+    Same(0x12, CallEditor),   // Alt-E
+    Same(0x20, ShellToDos),   // Alt-D
+    Same(ScanHome, QsoLog),   // Home
+    Same(0x26, MiniLogKey),   // Alt-L
     Same(0x78, SendMacro),
     Same(0x79, SendMacro),
     Same(0x7A, SendMacro),
