@@ -214,7 +214,7 @@ void DumbTerminal() {
       scan = 0;
       const int byte = stop ? EOF : std::fgetc(UploadState.stream);
       if (byte == EOF) {
-        UploadClose();
+        UploadStop();
         TopPut(UploadCol, "      ");
       } else {
         ascii = static_cast<uint8_t>(byte);

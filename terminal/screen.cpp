@@ -16,6 +16,7 @@
 #include "terminal/commands.h"
 #include "terminal/divider.h"
 #include "terminal/status.h"
+#include "terminal/upload.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -39,6 +40,7 @@ constexpr uint32_t UploadPaceMs = 15;
 constexpr uint8_t Backspace = 0x08;
 constexpr uint8_t CtrlZ = 0x1A;
 constexpr int UploadLabelCol = 60;
+constexpr int CaptureLabelCol = 52;
 constexpr int WaitCol = 34;
 
 // Over "ESC to Exit" while the screen closes: four double lines, " WAIT ", four double lines.
@@ -102,7 +104,7 @@ void FinishLine() {
 
 // The upload has ended (ESC, or the file ran out): the label goes, the last partial line is sent.
 void UploadFinish() {
-  UploadClose();
+  UploadStop();
   FinishPoll();
   RememberCursor();
   StatusPut(1, UploadLabelCol, "      ");
@@ -195,7 +197,8 @@ PassEnd KeyStep(bool* active) {
   }
   if (ascii == 0 && !SendNow) return PassPoll;
 
-  if (ascii == Backspace) {
+  // A backspace from an upload file is a byte to send, not an edit of the line.
+  if (ascii == Backspace && !uploading) {
     if (TransmitLine.fill > TransmitFirstData) {
       WinPutc(TransmitWindow, Backspace, false);
       --TransmitLine.fill;
@@ -210,14 +213,15 @@ PassEnd KeyStep(bool* active) {
     if (ascii != 0 && scan != 0) {
       uint8_t* line = TransmitLine.bytes;
       // A typed SOH or ETB is data: it goes out behind a DLE, or it would end the frame there.
-      // After Ctrl-P it is quoted already.
+      // After Ctrl-P it is quoted already. A DLE from an upload file is data too.
+      const bool framing = FrameDelimiter(ascii) || (uploading && ascii == DLE);
       bool quoted =
           TransmitFirstData + CompletePairsLength(line, TransmitFirstData, TransmitLine.fill) !=
           TransmitLine.fill;
-      bool escape = FrameDelimiter(ascii) && !quoted;
+      bool escape = framing && !quoted;
       if (TransmitLine.fill >= TransmitLineSize - (escape ? 2 : 1)) {
         TransmitSend();  // a Ctrl-P left at the end of the full line is dropped with it
-        escape = FrameDelimiter(ascii);
+        escape = framing;
       }
       if (escape) line[TransmitLine.fill++] = DLE;
       line[TransmitLine.fill++] = ascii;
@@ -278,6 +282,11 @@ void TerminalScreen() {
       if (FrameCount != 0) {
         HandleIncomingFrame();
         active = true;
+      }
+      if (CaptureNoticeBox()) {
+        RememberCursor();
+        StatusPut(1, CaptureLabelCol, CaptureLabel());
+        RestoreCursor();
       }
       const uint32_t since = PcMillis() - last_poll;
       if (since > PollInterval) {

@@ -31,6 +31,9 @@ constexpr int NoticeWidth = 48;
 constexpr int NoticeLeft = (80 - NoticeWidth) / 2;
 constexpr int NoticeRows = 4;
 
+// The name of the file being uploaded, for the box when it cannot be read.
+char UploadingName[FileNameSize] = "";
+
 }  // namespace
 
 void CaptureKey() {
@@ -65,13 +68,27 @@ void UploadMenu() {
   if (chosen >= 0 && chosen < MessageFileCount) {
     f = std::fopen(MessageFiles[chosen], "rb");
     if (f == nullptr) FileErrorBox(FileCanNotBeFound, MessageFiles[chosen]);
+    std::snprintf(UploadingName, sizeof UploadingName, "%s", MessageFiles[chosen]);
   } else if (chosen == FileEntry) {
     // Read only: a file the operator may not write to can still be sent.
     f = FileNamePrompt(NameLimit, true, "rb", UploadState.name, "UPLOAD");
+    std::snprintf(UploadingName, sizeof UploadingName, "%s", UploadState.name);
   }
   if (f == nullptr) return;
   UploadClose();
   UploadState.stream = f;
+}
+
+void UploadStop() {
+  if (UploadState.stream == nullptr) return;
+  const bool failed = std::ferror(UploadState.stream) != 0;
+  UploadClose();
+  if (!failed) return;
+  char text[FileNameSize + 40];
+  std::snprintf(text, sizeof text, "File:%.40s\r\nCan Not Be Read:\r\nUpload Stopped",
+                UploadingName);
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), ScreenRows / 2 - 4, NoticeLeft, 3,
+         NoticeWidth, text, " Error ");
 }
 
 void WithCaptureSuspended(void (*activity)()) {

@@ -14,6 +14,9 @@ void HoldKey();
 // ("UPLOAD", the upload name buffer); "Previous Screen" does nothing. An upload runs afterwards
 // exactly when UploadState.stream is set.
 void UploadMenu();
+// Ends the upload (ESC or the end of its file). A file that could not be read to its end (a read
+// error, a directory) is said so in a box: what was sent is only part of it.
+void UploadStop();
 // Runs an activity (the file viewer, the editor, the shell) with the capture file closed, then
 // opens it again for appending, and shows the box when that failed.
 void WithCaptureSuspended(void (*activity)());
