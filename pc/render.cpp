@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+// What sending a scroll costs (region, position, index, region back), counted in cells painted.
+static constexpr int ScrollCostCells = 16;
+
 void RenderCompose(const VideoBuffer& page, const MouseDriver& mouse, VideoBuffer* next) {
   *next = page;
   int row = 0;
@@ -23,6 +26,104 @@ size_t RenderDiff(const VideoBuffer& shown, const VideoBuffer& next, bool full,
     }
     for (int col = 0; col < VideoColumns; col++) {
       if (full || !(shown.cells[row][col] == next.cells[row][col])) {
+        changes[count++] = RenderChange{static_cast<uint8_t>(row), static_cast<uint8_t>(col),
+                                        next.cells[row][col]};
+      }
+    }
+  }
+  return count;
+}
+
+static bool RowsEqual(const VideoBuffer& a, int a_row, const VideoBuffer& b, int b_row) {
+  return std::memcmp(a.cells[a_row], b.cells[b_row], sizeof a.cells[a_row]) == 0;
+}
+
+// Cells of row a_row of a that differ from row b_row of b.
+static int CellsDiffering(const VideoBuffer& a, int a_row, const VideoBuffer& b, int b_row) {
+  if (RowsEqual(a, a_row, b, b_row)) return 0;
+  int count = 0;
+  for (int col = 0; col < VideoColumns; col++) {
+    if (!(a.cells[a_row][col] == b.cells[b_row][col])) count++;
+  }
+  return count;
+}
+
+RenderScroll RenderFindScroll(const VideoBuffer& shown, const VideoBuffer& next,
+                              VideoCell vacated) {
+  RenderScroll best;
+  if (shown.rows != next.rows) return best;
+  int rows = std::clamp(next.rows, 0, VideoMaxRows);
+  int in_place[VideoMaxRows];      // cells of next's row that differ where it stands
+  int from_vacated[VideoMaxRows];  // cells of next's row that differ from a vacated row
+  VideoBuffer vacated_row;
+  std::fill(std::begin(vacated_row.cells[0]), std::end(vacated_row.cells[0]), vacated);
+  for (int row = 0; row < rows; row++) {
+    in_place[row] = CellsDiffering(next, row, shown, row);
+    from_vacated[row] = CellsDiffering(next, row, vacated_row, 0);
+  }
+  // For each distance, the runs of rows of next that stand distance rows higher in shown. A run
+  // from top to end, scrolled in the band top .. end + distance, spares the cells of the run that
+  // would otherwise be painted; the vacated rows at the band's foot then need the cells that
+  // differ from blanks instead of those that differ where they stand.
+  int best_gain = 0;
+  for (int distance = 1; distance < rows; distance++) {
+    int start = -1;
+    int gain = 0;
+    for (int row = 0; row <= rows - distance; row++) {
+      bool moved = row < rows - distance && RowsEqual(next, row, shown, row + distance);
+      if (moved) {
+        if (start < 0) {
+          start = row;
+          gain = 0;
+        }
+        gain += in_place[row];
+        continue;
+      }
+      if (start < 0) continue;
+      int bottom = row - 1 + distance;
+      for (int foot = bottom - distance + 1; foot <= bottom; foot++) {
+        gain += in_place[foot] - from_vacated[foot];
+      }
+      if (gain > best_gain + ScrollCostCells) {
+        best_gain = gain - ScrollCostCells;
+        best = RenderScroll{start, bottom, distance};
+      }
+      start = -1;
+    }
+  }
+  return best;
+}
+
+void RenderApplyScroll(VideoBuffer* page, const RenderScroll& scroll, VideoCell vacated) {
+  if (scroll.distance <= 0) return;
+  int top = std::clamp(scroll.top, 0, VideoMaxRows - 1);
+  int bottom = std::clamp(scroll.bottom, top, VideoMaxRows - 1);
+  int distance = std::min(scroll.distance, bottom - top + 1);
+  std::memmove(page->cells[top], page->cells[top + distance],
+               sizeof page->cells[0] * static_cast<size_t>(bottom - top + 1 - distance));
+  for (int row = bottom - distance + 1; row <= bottom; row++) {
+    std::fill(std::begin(page->cells[row]), std::end(page->cells[row]), vacated);
+  }
+}
+
+size_t RenderPlan(const VideoBuffer& shown, const VideoBuffer& next, bool full, bool can_scroll,
+                  const VideoCell* vacated, RenderScroll* scroll, RenderChange* changes) {
+  *scroll = RenderScroll{};
+  full = full || shown.rows != next.rows;
+  if (full || !can_scroll) return RenderDiff(shown, next, full, changes);
+  // Unknown blanks: a cell no page holds stands for them, so every cell of a vacated row differs.
+  VideoCell fill = vacated != nullptr ? *vacated : VideoCell{0, 0};
+  *scroll = RenderFindScroll(shown, next, fill);
+  if (scroll->distance == 0) return RenderDiff(shown, next, false, changes);
+  VideoBuffer scrolled = shown;
+  RenderApplyScroll(&scrolled, *scroll, fill);
+  size_t count = 0;
+  int rows = std::clamp(next.rows, 0, VideoMaxRows);
+  int first_vacated = scroll->bottom - scroll->distance + 1;
+  for (int row = 0; row < rows; row++) {
+    bool unknown = vacated == nullptr && row >= first_vacated && row <= scroll->bottom;
+    for (int col = 0; col < VideoColumns; col++) {
+      if (unknown || !(scrolled.cells[row][col] == next.cells[row][col])) {
         changes[count++] = RenderChange{static_cast<uint8_t>(row), static_cast<uint8_t>(col),
                                         next.cells[row][col]};
       }

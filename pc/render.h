@@ -1,7 +1,8 @@
 #pragma once
 // What the terminal shows of the text page, worked out without touching the terminal: the page
-// with the mouse pointer drawn in, the cells that changed since the last paint, the cursor's look,
-// and how a PC attribute maps onto the terminal's colours. The backend only paints the result.
+// with the mouse pointer drawn in, a band of rows that moved up since the last paint (for the
+// terminal's own scrolling), the cells that changed besides, the cursor's look, and how a PC
+// attribute maps onto the terminal's colours. The backend only sends the result.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,32 @@ void RenderCompose(const VideoBuffer& page, const MouseDriver& mouse, VideoBuffe
 // returns how many. With full set, or when the row count differs, every cell of next is a change.
 size_t RenderDiff(const VideoBuffer& shown, const VideoBuffer& next, bool full,
                   RenderChange* changes);
+
+// A band of whole rows scrolled up by distance rows: after it, rows top .. bottom - distance show
+// what rows top + distance .. bottom showed, and the distance rows at its foot are blank.
+// distance 0: no scroll.
+struct RenderScroll {
+  int top = 0;
+  int bottom = 0;
+  int distance = 0;
+  bool operator==(const RenderScroll&) const = default;
+};
+
+// The band of shown that moved up in next and saves the most rows from being painted again, or
+// no scroll when none saves a row (or the row counts differ). vacated is what the rows at the
+// foot of a scrolled band hold on the terminal afterwards.
+RenderScroll RenderFindScroll(const VideoBuffer& shown, const VideoBuffer& next, VideoCell vacated);
+
+// Applies scroll to page as the terminal does: the band moves up, its foot is filled with vacated.
+void RenderApplyScroll(VideoBuffer* page, const RenderScroll& scroll, VideoCell vacated);
+
+// One paint: the scroll to send first (with can_scroll, unless full) and the cells of next that
+// differ from shown after it, into changes (room for RenderMaxChanges); returns how many.
+// vacated is the blank a scroll leaves, or null where the terminal leaves none known: every
+// cell of a vacated row is then a change. With full set, or when the row count differs, every
+// cell of next is a change and nothing scrolls.
+size_t RenderPlan(const VideoBuffer& shown, const VideoBuffer& next, bool full, bool can_scroll,
+                  const VideoCell* vacated, RenderScroll* scroll, RenderChange* changes);
 
 // True when the cursor's position or shape differs.
 bool RenderCursorChanged(const VideoBuffer& shown, const VideoBuffer& next);

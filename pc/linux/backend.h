@@ -6,12 +6,14 @@
 
 #include "pc/mousedrv.h"
 
-// video.cpp: paints what changed on the page now; at most every RenderIntervalMs; the next paint
-// redraws everything. ScreenEnsureRoom waits, showing a message, while the terminal is too small
-// for the page (not once the program is shutting down).
+// video.cpp: paints what changed on the page: ScreenRender now; ScreenRenderIfDue at most every
+// RenderIntervalMs, returning the milliseconds until it wants to run again (0 when the terminal
+// shows the page), which a wait must not overrun; after ScreenInvalidate the next paint redraws
+// everything. ScreenEnsureRoom waits, showing a message, while the terminal is too small for the
+// page (not once the program is shutting down).
 constexpr uint32_t RenderIntervalMs = 30;
 void ScreenRender();
-void ScreenRenderIfDue();
+uint32_t ScreenRenderIfDue();
 void ScreenInvalidate();
 void ScreenEnsureRoom();
 

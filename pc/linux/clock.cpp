@@ -74,13 +74,14 @@ bool WaitForInput(int timeout_ms, bool with_terminal) {
 void PcIdle(uint32_t max_ms) {
   SystemCheckTerminate();
   bool screen = TermActive();
+  uint32_t timeout = std::clamp<uint32_t>(max_ms, 1, INT_MAX);
   if (screen) {
     ScreenEnsureRoom();
     bool arrived = InputPump(false);
-    ScreenRender();
+    uint32_t paint_due = ScreenRenderIfDue();
     if (arrived) return;  // input came in since the last pass: no waiting
+    if (paint_due > 0) timeout = std::min(timeout, paint_due);
   }
-  uint32_t timeout = std::clamp<uint32_t>(max_ms, 1, INT_MAX);
   uint32_t partial_left = 0;
   if (screen && InputPartialPending(&partial_left))
     timeout = std::clamp<uint32_t>(partial_left, 1, timeout);

@@ -5,16 +5,19 @@
 
 #include <curses.h>  // last: its macros clash with ordinary names
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +52,29 @@ static size_t EmergencyLength = 0;
 static volatile std::sig_atomic_t EmergencyArmed = 0;
 static constexpr const char* MouseModesOff =
     "\033[?1003l\033[?1002l\033[?1000l\033[?1006l\033[?1015l\033[?1005l";
+
+// The page is painted by this file's own output, built from the terminal's descriptions into one
+// buffer and sent with one write per paint; curses takes the terminal over and gives it back,
+// reads the keys, and shows the size message. Paints never go through curses' screen.
+struct PaintCaps {
+  const char* cup = nullptr;    // cursor to row, column
+  const char* csr = nullptr;    // scroll region
+  const char* ind = nullptr;    // index: scrolls the region up at its foot
+  const char* indn = nullptr;   // index n lines
+  const char* el = nullptr;     // clear to the end of the line
+  const char* clear = nullptr;  // clear the screen, cursor home
+  const char* civis = nullptr;  // cursor invisible
+  const char* cnorm = nullptr;  // cursor normal
+  const char* cvvis = nullptr;  // cursor very visible (a block where there is no Ss)
+  bool bce = false;             // erasing fills with the current background
+  bool last_cell_safe = true;   // writing the bottom right cell does not scroll the screen
+  std::string sgr[256];         // the look of each attribute, from a plain start
+};
+static PaintCaps Caps;
+static std::string Out;   // one paint's bytes
+static int OutAttr = -1;  // the attribute the terminal draws in now; -1 unknown
+static int OutRow = -1;   // where the terminal's cursor is; -1 unknown
+static int OutCol = -1;
 
 // Mouse reports taken from curses, oldest first, not yet handed out.
 static constexpr size_t MouseBurstMax = 64;
@@ -132,11 +158,34 @@ static void BuildKeyMap() {
   }
 }
 
-// Sends a control sequence of our own. putp goes through stdio, apart from curses' own output
-// buffer, so it is flushed at once or it would wait until the program ends.
+// Writes all of bytes to the terminal, waiting while it is busy.
+static void WriteAll(const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t put = write(STDOUT_FILENO, bytes, count);
+    if (put > 0) {
+      bytes += put;
+      count -= static_cast<size_t>(put);
+    } else if (put < 0 && errno == EAGAIN) {
+      pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else if (put < 0 && errno != EINTR) {
+      return;  // the terminal is gone; the input side notices the hang-up
+    }
+  }
+}
+
+// Sends what a paint has put together, in one write.
+static void FlushOut() {
+  if (Out.empty()) return;
+  WriteAll(Out.data(), Out.size());
+  Out.clear();
+}
+
+// Sends a control sequence of our own at once.
 static void Send(const char* sequence) {
-  putp(sequence);
-  std::fflush(stdout);
+  if (sequence == nullptr) return;
+  Out += sequence;
+  FlushOut();
 }
 
 static const char* Capability(const char* name) {
@@ -201,6 +250,46 @@ static bool TerminalUsable(char* error, size_t error_len) {
   return true;
 }
 
+static void AddCap(const char* cap) {
+  if (cap != nullptr) Out += cap;
+}
+
+// The look of attr from a plain start: attributes off, then the effects and colours it needs.
+static std::string SgrOf(uint8_t attr) {
+  std::string sgr;
+  auto add = [&sgr](const char* cap) {
+    if (cap != nullptr) sgr += cap;
+  };
+  RenderStyle style = RenderStyleOf(attr, Colours);
+  add(Capability("sgr0"));
+  if (style.bold) add(Capability("bold"));
+  if (style.blink) add(Capability("blink"));
+  if (style.reverse) add(Capability("rev"));
+  if (style.underline) add(Capability("smul"));
+  if (!Colours.monochrome) {
+    const char* setaf = Capability("setaf");
+    const char* setab = Capability("setab");
+    if (setaf != nullptr) add(tiparm(setaf, style.fg));
+    if (setab != nullptr) add(tiparm(setab, style.bg));
+  }
+  return sgr;
+}
+
+static void LoadPaintCaps() {
+  Caps.cup = Capability("cup");
+  Caps.csr = Capability("csr");
+  Caps.ind = Capability("ind");
+  Caps.indn = Capability("indn");
+  Caps.el = Capability("el");
+  Caps.clear = Capability("clear");
+  Caps.civis = Capability("civis");
+  Caps.cnorm = Capability("cnorm");
+  Caps.cvvis = Capability("cvvis");
+  Caps.bce = tigetflag("bce") > 0;
+  Caps.last_cell_safe = tigetflag("am") <= 0 || tigetflag("xenl") > 0;
+  for (int attr = 0; attr < 256; attr++) Caps.sgr[attr] = SgrOf(static_cast<uint8_t>(attr));
+}
+
 static void StartColours() {
   const char* no_color = std::getenv("NO_COLOR");
   if (!has_colors() || (no_color != nullptr && no_color[0] != '\0') || start_color() == ERR) {
@@ -257,6 +346,8 @@ int TermStart(char* error, size_t error_len) {
     StartColours();
     CursorShapeCap = Capability("Ss");
     CursorResetCap = Capability("Se");
+    LoadPaintCaps();
+    Out.reserve(VideoMaxRows * VideoColumns * 24);
   } else {
     reset_prog_mode();
   }
@@ -277,6 +368,7 @@ int TermStart(char* error, size_t error_len) {
   refresh();
   PrepareEmergency();
   EmergencyArmed = 1;
+  OutAttr = OutRow = OutCol = -1;
   Active = true;
   return 0;
 }
@@ -295,6 +387,7 @@ void TermStop() {
     }
     CursorShapeUsed = false;
   }
+  Send(Caps.cnorm);  // the paints hid it behind curses' back
   curs_set(1);
   endwin();
   std::fflush(stdout);
@@ -326,50 +419,155 @@ static void ShowCursor(RenderCursorStyle style) {
   CursorKnown = true;
   CursorShown = style;
   if (style == RenderCursorHidden) {
-    curs_set(0);
+    AddCap(Caps.civis);
     return;
   }
   if (CursorShapeCap != nullptr) {
-    Send(tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3));  // blinking, as on the PC
+    Out += tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3);  // blinking, as on the PC
     CursorShapeUsed = true;
-    curs_set(1);
+    AddCap(Caps.cnorm);
   } else {
-    curs_set(style == RenderCursorBlock ? 2 : 1);
+    AddCap(style == RenderCursorBlock && Caps.cvvis != nullptr ? Caps.cvvis : Caps.cnorm);
   }
 }
 
-void TermPaint(const RenderChange* changes, size_t count, int cursor_row, int cursor_col,
-               RenderCursorStyle cursor, bool clear) {
-  if (!Active) return;
-  if (clear) {
-    clearok(curscr, TRUE);
-    erase();
+static void MoveTo(int row, int col) {
+  if (row == OutRow && col == OutCol) return;
+  if (Caps.cup != nullptr) Out += tiparm(Caps.cup, row, col);
+  OutRow = row;
+  OutCol = col;
+}
+
+static void UseAttr(uint8_t attr) {
+  if (OutAttr == attr) return;
+  Out += Caps.sgr[attr];
+  OutAttr = attr;
+}
+
+static void PutCell(const VideoCell& cell) {
+  UseAttr(cell.attr);
+  RenderStyle style = RenderStyleOf(cell.attr, Colours);
+  Cp437AppendUtf8(&Out, style.invisible ? ' ' : cell.ch);
+}
+
+// True when blanks of attr from col to the end of the row may be sent as a clear to the end of
+// the line: the terminal erases in the current background, and attr shows nothing on a blank
+// but its background.
+static bool ClearsAsBlank(uint8_t attr, int screen_cols) {
+  if (Caps.el == nullptr || !Caps.bce) return false;
+  RenderStyle style = RenderStyleOf(attr, Colours);
+  if (style.reverse || style.underline) return false;
+  // A wider terminal clears beyond the page too, which is blank on black there.
+  return screen_cols == VideoColumns || style.bg == 0;
+}
+
+VideoCell TermVacatedCell() {
+  int screen_rows = 0;
+  int screen_cols = 0;
+  getmaxyx(stdscr, screen_rows, screen_cols);
+  (void)screen_rows;
+  // The look the terminal draws in now, when its blanks are what it scrolls in: no change of
+  // look is then needed around the scroll.
+  if (OutAttr >= 0 && ClearsAsBlank(static_cast<uint8_t>(OutAttr), screen_cols)) {
+    return VideoCell{' ', static_cast<uint8_t>(OutAttr)};
   }
-  for (size_t i = 0; i < count; i++) {
-    const RenderChange& change = changes[i];
-    RenderStyle style = RenderStyleOf(change.cell.attr, Colours);
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    if (style.reverse) attrs |= A_REVERSE;
-    if (style.underline) attrs |= A_UNDERLINE;
-    wchar_t glyph[2] = {
-        static_cast<wchar_t>(style.invisible ? ' ' : Cp437ToUnicode(change.cell.ch)), L'\0'};
-    cchar_t cell;
-    setcchar(&cell, glyph, attrs, static_cast<short>(style.pair), nullptr);
-    mvadd_wch(change.row, change.col, &cell);
+  return VideoCell{' ', 0x07};
+}
+
+// Scrolls the band up with the terminal's scroll region and index, drawing in the look of
+// vacated, so that the rows it vacates are its blanks where the terminal erases in the background
+// colour.
+static void SendScroll(const RenderScroll& scroll, const VideoCell& vacated, int screen_rows) {
+  UseAttr(vacated.attr);
+  Out += tiparm(Caps.csr, scroll.top, scroll.bottom);
+  OutRow = OutCol = -1;  // setting the region homes the cursor on most terminals
+  MoveTo(scroll.bottom, 0);
+  if (Caps.indn != nullptr && scroll.distance > 1) {
+    Out += tiparm(Caps.indn, scroll.distance);
+  } else {
+    for (int line = 0; line < scroll.distance; line++) Out += Caps.ind;
+  }
+  Out += tiparm(Caps.csr, 0, screen_rows - 1);
+  OutRow = OutCol = -1;
+}
+
+bool TermCanScroll() {
+  return Caps.csr != nullptr && Caps.ind != nullptr && Caps.cup != nullptr;
+}
+
+bool TermErasesToBlank() {
+  return Caps.bce;
+}
+
+void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
+               const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear) {
+  if (!Active) return;
+  int screen_rows = 0;
+  int screen_cols = 0;
+  getmaxyx(stdscr, screen_rows, screen_cols);
+  if (clear) {
+    UseAttr(0x07);
+    AddCap(Caps.clear);
+    OutRow = OutCol = -1;
+  }
+  if (scroll.distance > 0 && TermCanScroll()) SendScroll(scroll, vacated, screen_rows);
+  // Changes come row by row, left to right. A run of them on one row goes out as one stretch of
+  // text; a gap of a few unchanged cells is cheaper written again than jumped over.
+  constexpr int GapCells = 4;
+  for (size_t i = 0; i < count;) {
+    int row = changes[i].row;
+    size_t end = i;  // the changes of this row: i .. end
+    while (end + 1 < count && changes[end + 1].row == row) end++;
+    // Blanks of one attribute at the row's end, from tail on, may go as one clear.
+    size_t tail = end + 1;
+    if (changes[end].col == VideoColumns - 1) {
+      const VideoCell& last = changes[end].cell;
+      if (last.ch == ' ' && ClearsAsBlank(last.attr, screen_cols)) {
+        tail = end;
+        while (tail > i && changes[tail - 1].cell == last &&
+               changes[tail - 1].col == changes[tail].col - 1) {
+          tail--;
+        }
+        if (end + 1 - tail < 4) tail = end + 1;  // too short to be worth it
+      }
+    }
+    for (size_t at = i; at < tail; at++) {
+      int col = changes[at].col;
+      if (OutRow == row && OutCol < col && col - OutCol <= GapCells && OutCol >= 0) {
+        // Rewrite the unchanged cells in between rather than move the cursor over them: next
+        // holds what the terminal shows there.
+        for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[row][fill]);
+      } else {
+        MoveTo(row, col);
+      }
+      if (row == screen_rows - 1 && col == screen_cols - 1 && !Caps.last_cell_safe) {
+        OutRow = OutCol = -1;  // writing there would scroll the whole screen
+        continue;
+      }
+      PutCell(changes[at].cell);
+      OutCol = col + 1;
+      if (OutCol >= screen_cols) OutRow = OutCol = -1;  // the terminal waits to wrap
+    }
+    if (tail <= end) {
+      MoveTo(row, changes[tail].col);
+      UseAttr(changes[tail].cell.attr);
+      Out += Caps.el;
+    }
+    i = end + 1;
   }
   ShowCursor(cursor);
-  move(cursor_row, cursor_col);
-  refresh();
+  if (cursor != RenderCursorHidden) MoveTo(next.cursor_row, next.cursor_col);
+  FlushOut();
 }
 
 void TermShowMessage(const char* message) {
   if (!Active) return;
+  clearok(curscr, TRUE);  // the paints went past curses: it cannot know what the terminal shows
   erase();
   attrset(A_NORMAL);
   mvaddstr(0, 0, message);
   refresh();
+  OutAttr = OutRow = OutCol = -1;
 }
 
 void TermBell() {

@@ -26,10 +26,19 @@ void TermSize(int* rows, int* cols);
 RenderColours TermColours();
 bool TermMousePresent();
 
-// Paints changes (cells of the page, which sits at the top left) and places the cursor; with clear
-// set the whole terminal is blanked first. Sends it all.
-void TermPaint(const RenderChange* changes, size_t count, int cursor_row, int cursor_col,
-               RenderCursorStyle cursor, bool clear);
+// Paints next, which sits at the top left: with clear set the whole terminal is blanked first
+// (to blanks of attribute 7 when TermErasesToBlank), then the band of scroll moves up, its
+// vacated rows becoming blanks like vacated (when TermErasesToBlank), then the cells of changes
+// are painted and the cursor placed and shown as cursor says. All of it goes to the terminal in
+// one write.
+void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
+               const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear);
+// The blank a scroll would leave now in the rows it vacates: the look the terminal draws in.
+VideoCell TermVacatedCell();
+// True when the terminal can scroll a band of rows (a scroll region and index).
+bool TermCanScroll();
+// True when clearing and scrolling leave blanks in the current background (attribute 7 here).
+bool TermErasesToBlank();
 // Blanks the terminal and shows message at the top left, wrapped to the width.
 void TermShowMessage(const char* message);
 void TermBell();

@@ -1,11 +1,14 @@
-// The text page on the real terminal: the page in memory, painted by the renderer whenever the
-// program is about to wait, when it asks, and at a bounded rate while it is busy.
+// The text page on the real terminal: the page in memory, painted by the renderer when the program
+// is about to wait and while it is busy, at most every RenderIntervalMs either way (a flood of
+// text then costs a bounded output, and rows that scroll past between two paints are never
+// sent), and at once when it asks.
 
 #include "pc/video.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/clock.h"
 #include "pc/linux/backend.h"
@@ -19,6 +22,13 @@ static VideoBuffer Next;
 static bool ShownValid = false;
 static uint32_t LastPaintMs = 0;
 static RenderChange Changes[RenderMaxChanges];
+
+// A cursor hidden for a moment (the terminal screens hide it while they write the status box at
+// every poll, then put it back) is not worth two messages to the terminal: it is hidden there
+// only once the page has kept it hidden this long.
+static constexpr uint32_t CursorHideSettleMs = 100;
+static bool HidePending = false;
+static uint32_t HideSinceMs = 0;
 
 // How often ScreenEnsureRoom looks at the size again while it waits.
 static constexpr int RoomPollMs = 250;
@@ -59,29 +69,75 @@ static bool RoomEnough(int* rows, int* cols) {
   return *rows >= Page.rows && *cols >= VideoColumns;
 }
 
-void ScreenRender() {
+// Paints what changed; with force clear of the interval and of the cursor's settling. Returns the
+// milliseconds until it wants to run again, 0 when the terminal shows the page.
+static uint32_t Paint(bool force) {
   int rows = 0;
   int cols = 0;
-  if (!TermActive()) return;
+  if (!TermActive()) return 0;
   if (!RoomEnough(&rows, &cols)) {  // the message stays up; the page comes back when it fits
     ShownValid = false;
-    return;
+    return 0;
   }
   RenderCompose(Page, InputMouse(), &Next);
   Next.cursor_row = std::clamp(Next.cursor_row, 0, Next.rows - 1);
   Next.cursor_col = std::clamp(Next.cursor_col, 0, VideoColumns - 1);
+  uint32_t now = PcMillis();
+  bool cells = !ShownValid || Shown.rows != Next.rows ||
+               std::memcmp(Shown.cells, Next.cells, sizeof Next.cells[0] * Next.rows) != 0;
+  RenderCursorStyle cursor = RenderCursorStyleOf(Next.cursor_shape);
+  if (cursor == RenderCursorHidden && ShownValid &&
+      RenderCursorStyleOf(Shown.cursor_shape) != RenderCursorHidden && !force) {
+    if (!HidePending) {
+      HidePending = true;
+      HideSinceMs = now;
+    }
+    if (now - HideSinceMs < CursorHideSettleMs) {
+      // Not yet: the terminal goes on showing the cursor where it is.
+      Next.cursor_row = Shown.cursor_row;
+      Next.cursor_col = Shown.cursor_col;
+      Next.cursor_shape = Shown.cursor_shape;
+    }
+  } else {
+    HidePending = false;
+  }
+  bool cursor_moved = !ShownValid || RenderCursorChanged(Shown, Next);
+  uint32_t settle_left = 0;
+  if (HidePending && RenderCursorStyleOf(Next.cursor_shape) != RenderCursorHidden) {
+    settle_left = CursorHideSettleMs - (now - HideSinceMs);
+  }
+  if (!cells && !cursor_moved) return settle_left;
+  uint32_t since = now - LastPaintMs;
+  if (!force && ShownValid && since < RenderIntervalMs) return RenderIntervalMs - since;
   bool full = !ShownValid;
-  size_t count = RenderDiff(Shown, Next, full, Changes);
-  if (!full && count == 0 && !RenderCursorChanged(Shown, Next)) return;
-  TermPaint(Changes, count, Next.cursor_row, Next.cursor_col,
-            RenderCursorStyleOf(Next.cursor_shape), full);
+  RenderScroll scroll;
+  size_t count = 0;
+  if (full && TermErasesToBlank()) {
+    // The terminal is cleared to blanks first: only what differs from them is painted.
+    Shown = VideoBuffer{};
+    Shown.rows = Next.rows;
+    count = RenderDiff(Shown, Next, false, Changes);
+  }
+  VideoCell vacated = TermVacatedCell();
+  if (!(full && TermErasesToBlank())) {
+    // Where the terminal does not erase to blanks, the rows a scroll vacates hold no known blank:
+    // every cell of them is then painted.
+    count = RenderPlan(Shown, Next, full, TermCanScroll(), TermErasesToBlank() ? &vacated : nullptr,
+                       &scroll, Changes);
+  }
+  TermPaint(Next, scroll, vacated, Changes, count, RenderCursorStyleOf(Next.cursor_shape), full);
   Shown = Next;
   ShownValid = true;
-  LastPaintMs = PcMillis();
+  LastPaintMs = now;
+  return settle_left;
 }
 
-void ScreenRenderIfDue() {
-  if (PcMillis() - LastPaintMs >= RenderIntervalMs) ScreenRender();
+void ScreenRender() {
+  Paint(true);
+}
+
+uint32_t ScreenRenderIfDue() {
+  return Paint(false);
 }
 
 void ScreenEnsureRoom() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/pc/print.h"
@@ -186,3 +187,167 @@ TEST(RenderStyle, MonochromeEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr VideoCell Vacated{' ', 0x07};
+
+// A page whose rows all differ, as received text makes them.
+VideoBuffer TextPage(int seed) {
+  VideoBuffer page;
+  for (int row = 0; row < VideoMaxRows; row++) {
+    for (int col = 0; col < VideoColumns; col++) {
+      page.cells[row][col] =
+          VideoCell{static_cast<uint8_t>(col < 60 ? 'A' + (row * 7 + col + seed) % 26 : ' '), 0x02};
+    }
+  }
+  return page;
+}
+
+// The rows top .. bottom of page moved up by lines, with new text at the foot.
+void ScrollText(VideoBuffer* page, int top, int bottom, int lines, int seed) {
+  RenderApplyScroll(page, RenderScroll{top, bottom, lines}, Vacated);
+  for (int row = bottom - lines + 1; row <= bottom; row++) {
+    for (int col = 0; col < 40; col++) {
+      page->cells[row][col] = VideoCell{static_cast<uint8_t>('a' + (row + col + seed) % 26), 0x02};
+    }
+  }
+}
+
+// What the terminal shows after the paint: shown scrolled, then the changes painted.
+VideoBuffer Painted(const VideoBuffer& shown, const VideoBuffer& next, bool full, bool can_scroll,
+                    RenderScroll* scroll, size_t* count) {
+  std::vector<RenderChange> changes(RenderMaxChanges);
+  *count = RenderPlan(shown, next, full, can_scroll, &Vacated, scroll, changes.data());
+  VideoBuffer painted = shown;
+  painted.rows = next.rows;
+  RenderApplyScroll(&painted, *scroll, Vacated);
+  for (size_t i = 0; i < *count; i++)
+    painted.cells[changes[i].row][changes[i].col] = changes[i].cell;
+  return painted;
+}
+
+void ExpectSameRows(const VideoBuffer& a, const VideoBuffer& b) {
+  ASSERT_EQ(a.rows, b.rows);
+  for (int row = 0; row < a.rows; row++) {
+    for (int col = 0; col < VideoColumns; col++) {
+      ASSERT_EQ(a.cells[row][col], b.cells[row][col]) << "row " << row << " col " << col;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(RenderPlan, ScrolledWindowSendsTheScrollAndTheNewLinesOnly) {
+  struct Case {
+    const char* what;
+    int top, bottom, lines;
+  } cases[] = {
+      {"receive window, one line", 0, 14, 1},
+      {"receive window, three lines", 0, 14, 3},
+      {"transmit window in the middle", 16, 19, 1},
+      {"43-line receive window, most of it", 0, 32, 30},
+  };
+  for (const Case& c : cases) {
+    VideoBuffer shown = TextPage(1);
+    shown.rows = c.bottom < 25 ? 25 : 43;
+    VideoBuffer next = shown;
+    ScrollText(&next, c.top, c.bottom, c.lines, 5);
+    next.cells[24][70] = VideoCell{'9', 0x1E};  // the clock moved on meanwhile
+    RenderScroll scroll;
+    size_t count = 0;
+    VideoBuffer painted = Painted(shown, next, false, true, &scroll, &count);
+    ExpectSameRows(painted, next);
+    EXPECT_EQ(scroll, (RenderScroll{c.top, c.bottom, c.lines})) << c.what;
+    // The new text at the foot (40 cells a line; the rest is the blank the scroll left) and
+    // the clock.
+    EXPECT_EQ(count, static_cast<size_t>(c.lines * 40 + 1)) << c.what;
+  }
+}
+
+TEST(RenderPlan, UnknownBlanksPaintTheVacatedRowsInFull) {
+  VideoBuffer shown = TextPage(4);
+  VideoBuffer next = shown;
+  ScrollText(&next, 0, 14, 2, 6);
+  std::vector<RenderChange> changes(RenderMaxChanges);
+  RenderScroll scroll;
+  size_t count = RenderPlan(shown, next, false, true, nullptr, &scroll, changes.data());
+  EXPECT_EQ(scroll, (RenderScroll{0, 14, 2}));
+  ASSERT_EQ(count, 2u * 80u);
+  for (size_t i = 0; i < count; i++) {
+    EXPECT_GE(changes[i].row, 13);
+    EXPECT_EQ(changes[i].cell, next.cells[changes[i].row][changes[i].col]);
+  }
+}
+
+TEST(RenderPlan, NoScrollWhereNothingMovedOrItSavesNothing) {
+  VideoBuffer blank;
+  VideoBuffer next = blank;
+  next.cells[14][0] = VideoCell{'x', 0x07};  // rows of blanks all look alike: nothing to move
+  RenderScroll scroll;
+  size_t count = 0;
+  ExpectSameRows(Painted(blank, next, false, true, &scroll, &count), next);
+  EXPECT_EQ(scroll.distance, 0);
+  EXPECT_EQ(count, 1u);
+
+  VideoBuffer shown = TextPage(2);
+  next = shown;
+  next.cells[3][3].ch = '#';
+  ExpectSameRows(Painted(shown, next, false, true, &scroll, &count), next);
+  EXPECT_EQ(scroll.distance, 0);
+  EXPECT_EQ(count, 1u);
+
+  // Full, a new row count, or a terminal that cannot scroll: the cells alone.
+  next = shown;
+  ScrollText(&next, 0, 14, 1, 3);
+  ExpectSameRows(Painted(shown, next, true, true, &scroll, &count), next);
+  EXPECT_EQ(scroll.distance, 0);
+  EXPECT_EQ(count, 25u * 80u);
+  ExpectSameRows(Painted(shown, next, false, false, &scroll, &count), next);
+  EXPECT_EQ(scroll.distance, 0);
+  EXPECT_GT(count, 14u * 40u);
+  VideoBuffer taller = next;
+  taller.rows = 43;
+  ExpectSameRows(Painted(shown, taller, false, true, &scroll, &count), taller);
+  EXPECT_EQ(scroll.distance, 0);
+}
+
+TEST(RenderPlan, AnyChangeEndsAsTheNextPage) {
+  // Scrolls of every band and distance, with edits on top, and pages that merely resemble a
+  // scroll: whatever the plan, the terminal ends up showing the next page.
+  uint32_t random = 12345;
+  auto next_random = [&random](int below) {
+    random = random * 1103515245 + 12345;
+    return static_cast<int>((random >> 16) % static_cast<uint32_t>(below));
+  };
+  int scrolled = 0;
+  for (int round = 0; round < 400; round++) {
+    VideoBuffer shown = TextPage(round);
+    shown.rows = round % 3 == 0 ? 43 : 25;
+    if (round % 5 == 0) {
+      for (int row = 5; row < 12; row++) shown.cells[row][0] = shown.cells[4][0];
+      std::memcpy(shown.cells[6], shown.cells[9], sizeof shown.cells[6]);  // repeated rows
+    }
+    VideoBuffer next = shown;
+    int top = next_random(shown.rows - 1);
+    int bottom = top + 1 + next_random(shown.rows - top - 1);
+    int lines = 1 + next_random(bottom - top + 1);
+    ScrollText(&next, top, bottom, lines, round);
+    for (int edit = next_random(4); edit > 0; edit--) {
+      next.cells[next_random(shown.rows)][next_random(VideoColumns)] =
+          VideoCell{static_cast<uint8_t>(next_random(256)), static_cast<uint8_t>(next_random(256))};
+    }
+    RenderScroll scroll;
+    size_t count = 0;
+    VideoBuffer painted = Painted(shown, next, false, true, &scroll, &count);
+    ExpectSameRows(painted, next);
+    std::vector<RenderChange> plain = Diff(shown, next);
+    EXPECT_LE(count, plain.size()) << "round " << round;  // a scroll spares cells or is not made
+    if (scroll.distance != 0) {
+      scrolled++;
+      EXPECT_LE(scroll.top + scroll.distance - 1, scroll.bottom);
+      EXPECT_LT(scroll.bottom, shown.rows);
+    }
+  }
+  EXPECT_GT(scrolled, 200);  // the rounds did exercise the scroll
+}
