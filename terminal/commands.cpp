@@ -10,6 +10,7 @@
 #include "device/capture.h"
 #include "device/incoming.h"
 #include "device/params.h"
+#include "files/help.h"
 #include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
@@ -176,8 +177,9 @@ int CallEditor(CommandContext&, const CommandCell&) {
 int ShellToDos(CommandContext&, const CommandCell&) {
   return 0;
 }
-// Not available yet: the help for the current mode.
+// The help topic of the mode: 0 PACKET to 4 MORSE.
 int ModeHelp(CommandContext&, const CommandCell&) {
+  ShowHelp(CurrentMode, 0, 0);
   return 0;
 }
 int Macros(CommandContext&, const CommandCell&) {
