@@ -2,10 +2,12 @@
 
 #include "config/colours.h"
 #include "config/settings.h"
+#include "files/outside.h"
 #include "setup/screens.h"
 #include "terminal/dumb.h"
 #include "terminal/leaving.h"
 #include "terminal/screen.h"
+#include "terminal/upload.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
 
@@ -21,6 +23,12 @@ constexpr int ExitEntry = 14;
 
 constexpr int DumbTerminalEntry = 6;
 constexpr int SetupEntry = 8;
+constexpr int ShellEntry = 12;
+constexpr int EditorEntry = 13;
+
+void EditAnyFile() {
+  ViewOrEditFile(OutsideEdit);
+}
 
 // Entries that lead to screens not there yet do nothing.
 void CarryOut(int entry) {
@@ -30,6 +38,13 @@ void CarryOut(int entry) {
     DumbTerminal();
   } else if (entry == SetupEntry) {
     SetupScreens();
+  } else if (entry == ShellEntry) {
+    // The program's screen comes back as it was after the shell, banner included.
+    WithCaptureSuspended(DosShell);
+    CaptureNoticeBox();
+  } else if (entry == EditorEntry && !EditorCommand().empty()) {
+    WithCaptureSuspended(EditAnyFile);
+    CaptureNoticeBox();
   }
 }
 

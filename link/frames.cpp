@@ -90,26 +90,40 @@ void WaitForFrame(uint32_t ms) {
   }
 }
 
+// Frames (and runs of raw text) on their way into TxRing. Queuing one may wait (a full ring, the
+// pauses of a retransmission), and whatever runs from those waits must not queue bytes between
+// theirs.
+static int FramesQueuing = 0;
+
+bool TxFrameOpen() {
+  return FramesQueuing > 0;
+}
+
 void SendRawText(const char* text) {
+  ++FramesQueuing;
   for (const char* at = text; *at != '\0'; ++at) {
     DelayMs(1);
     TxPutByte(static_cast<uint8_t>(*at));
   }
+  --FramesQueuing;
 }
 
 void SendHostFrame(const uint8_t* frame) {
   size_t count = FrameLength(frame);
+  ++FramesQueuing;
   if (TraceOn) [[unlikely]]
     TraceTxFrameBegin();
   for (size_t i = 0; i < count; ++i) TxPutByte(frame[i]);
   if (TraceOn) [[unlikely]]
     TraceTxFrameEnd(frame, count, false);
+  --FramesQueuing;
 }
 
 // The retransmission of a command: two SOH to make the controller start afresh, then the frame
 // with a millisecond before each byte but the closing ETB.
 static void ResendCommandFrame(const uint8_t* frame) {
   size_t count = FrameLength(frame);
+  ++FramesQueuing;
   if (TraceOn) [[unlikely]]
     TraceTxFrameBegin();
   TxPutByte(SOH);
@@ -120,6 +134,7 @@ static void ResendCommandFrame(const uint8_t* frame) {
   }
   if (TraceOn) [[unlikely]]
     TraceTxFrameEnd(frame, count, true);
+  --FramesQueuing;
 }
 
 static void ClearRxFrame() {
@@ -368,6 +383,7 @@ void LinkAbort() {
 }
 
 void FramesReset() {
+  FramesQueuing = 0;
   RxFrame = ReceivedFrame{};
   HeldFrame = SavedFrame{};
 }

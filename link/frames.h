@@ -57,6 +57,9 @@ int SendCommandText(const char* body);
 void SendDataFrame(const uint8_t* frame);
 // Queues the general poll "GG"; nothing is waited for.
 void SendPoll();
+// True while a frame or raw text is being queued: work that runs from the waits inside (the tick)
+// must not queue bytes of its own then.
+bool TxFrameOpen();
 // Waits for the controller's command-mode output to end with its prompt or a quiet line.
 void Settle();
 // BREAK on the line for 200 ms.

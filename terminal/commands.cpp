@@ -11,6 +11,7 @@
 #include "device/incoming.h"
 #include "device/params.h"
 #include "files/help.h"
+#include "files/outside.h"
 #include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
@@ -165,16 +166,30 @@ int Upload(CommandContext&, const CommandCell&) {
   if (UploadState.stream != nullptr) StatusPut(1, 60, "UPLOAD");
   return 0;
 }
-// Not available yet: the file viewer.
-int ViewFile(CommandContext&, const CommandCell&) {
+// Ctrl-F1, Alt-E and Alt-D: the viewer, the editor and the shell, with the capture file closed
+// meanwhile and appended to afterwards.
+void ViewActivity() {
+  ViewOrEditFile(OutsideView);
+}
+void EditActivity() {
+  ViewOrEditFile(OutsideEdit);
+}
+int ViewAFile(CommandContext&, const CommandCell&) {
+  WithCaptureSuspended(ViewActivity);
+  CaptureNoticeBox();
+  StatusPut(1, 52, CaptureLabel());
   return 0;
 }
-// Not available yet: the outside editor.
 int CallEditor(CommandContext&, const CommandCell&) {
+  WithCaptureSuspended(EditActivity);
+  CaptureNoticeBox();
+  StatusPut(1, 52, CaptureLabel());
   return 0;
 }
-// Not available yet: the DOS shell.
 int ShellToDos(CommandContext&, const CommandCell&) {
+  WithCaptureSuspended(DosShell);
+  CaptureNoticeBox();
+  StatusPut(1, 52, CaptureLabel());
   return 0;
 }
 // The help topic of the mode: 0 PACKET to 4 MORSE.
@@ -338,7 +353,7 @@ constexpr CommandRow Same(uint8_t scan, CommandFn fn) {
 constexpr CommandRow Commands[] = {
     Same(ScanF1, CaptureToggle),
     Same(ScanShiftF1, Upload),
-    Same(ScanCtrlF1, ViewFile),
+    Same(ScanCtrlF1, ViewAFile),
     Same(ScanAltF1, CaptureHold),
     {ScanF2, {Do(Mailbox), Do(Selcal, "AC"), Step(StepRBAUD), Step(StepABAUD), Do(MorseSpeed)}},
     {ScanF3, {Do(Connect), Fixed("FE"), Fixed("XM"), Fixed("XM"), Fixed("XM")}},

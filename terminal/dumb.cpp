@@ -7,6 +7,8 @@
 #include "config/settings.h"
 #include "device/capture.h"
 #include "device/init.h"
+#include "files/help.h"
+#include "files/outside.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "link/start.h"
@@ -43,6 +45,7 @@ constexpr uint8_t ScanAltC = 0x2E;
 constexpr uint8_t ScanAltB = 0x30;
 constexpr uint8_t ScanAltM = 0x32;
 constexpr uint8_t ScanAltH = 0x23;
+constexpr int DumbHelpTopic = 5;
 
 TextWindow* Screen = nullptr;
 TextWindow* TopLine = nullptr;
@@ -97,6 +100,10 @@ void Click(uint16_t buttons, uint8_t* ascii, uint8_t* scan) {
   }
 }
 
+void ViewAnyFile() {
+  ViewOrEditFile(OutsideView);
+}
+
 void ExtendedKey(uint8_t scan) {
   if (scan == ScanAltK) scan = ModeMenu(MenuModeTerminal);
   if (const char* macro = MacroForScan(scan)) {
@@ -119,9 +126,12 @@ void ExtendedKey(uint8_t scan) {
       if (UploadState.stream != nullptr) TopPut(UploadCol, "UPLOAD");
       break;
     case ScanCtrlF1:
-      // The file viewer is not part of the program yet; the capture is suspended around it.
-      WithCaptureSuspended(nullptr);
+      WithCaptureSuspended(ViewAnyFile);
+      CaptureNoticeBox();
       ShowCaptureLabel();
+      break;
+    case ScanAltH:
+      ShowHelp(DumbHelpTopic, 0, 0);
       break;
     case ScanAltC:
       WinClear(Screen);
@@ -133,7 +143,7 @@ void ExtendedKey(uint8_t scan) {
       KeyDefinitions();
       break;
     default:
-      // Alt-H (help) and Home (the QSO log) are not part of the program yet.
+      // Home (the QSO log) is not part of the program yet.
       break;
   }
 }

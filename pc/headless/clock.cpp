@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/headless/child.h"
 #include "pc/headless/headless.h"
 #include "pc/headless/internal.h"
 #include "pc/headless/script.h"
@@ -64,6 +65,7 @@ static bool Step() {
   NowMs++;
   PollsWithoutWait = 0;
   HeadlessSerialTick(static_cast<uint32_t>(NowMs));
+  TickStep(NowMs);
   return ScriptSettle(false);
 }
 

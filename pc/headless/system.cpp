@@ -3,6 +3,7 @@
 
 #include "pc/system.h"
 
+#include "pc/headless/child.h"
 #include "pc/headless/headless.h"
 #include "pc/headless/internal.h"
 #include "pc/headless/script.h"
@@ -65,4 +66,5 @@ void HeadlessReset() {
   VideoReset();
   SystemReset();
   HeadlessSerialReset();
+  ChildReset();
 }

@@ -15,6 +15,7 @@
 
 #include "pc/linux/backend.h"
 #include "pc/linux/terminal.h"
+#include "pc/linux/tick.h"
 
 static const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
 
@@ -73,6 +74,7 @@ bool WaitForInput(int timeout_ms, bool with_terminal) {
 
 void PcIdle(uint32_t max_ms) {
   SystemCheckTerminate();
+  TickDispatch();
   bool screen = TermActive();
   uint32_t timeout = std::clamp<uint32_t>(max_ms, 1, INT_MAX);
   if (screen) {
@@ -87,6 +89,7 @@ void PcIdle(uint32_t max_ms) {
     timeout = std::clamp<uint32_t>(partial_left, 1, timeout);
   if (!WaitForInput(static_cast<int>(timeout), screen)) SystemTerminalLost();
   if (screen) InputPump(false);
+  TickDispatch();
   SystemCheckTerminate();
 }
 
