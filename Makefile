@@ -2,12 +2,15 @@
 #   make run    install what is missing, build, and run VORLANE against its simulated PK-232
 #   make test   install what is missing, build, and run every test (also the sanitizer build)
 #   make deps   only install the Debian packages the build and the tests need
+#   make install    build and install under PREFIX (default /usr/local), DESTDIR honoured
+#   make uninstall  remove what make install put there
 
 BUILD ?= build
+PREFIX ?= /usr/local
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-fast test-asan format-check fuzz format clean
+.PHONY: all deps build run test test-fast test-asan format-check fuzz format clean install uninstall
 
 all: build
 
@@ -15,7 +18,7 @@ deps:
 	@./scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS) --target vorlane pk232sim
 
 run: build
@@ -43,6 +46,15 @@ fuzz: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs rm -f
+	rm -f "$(DESTDIR)$(PREFIX)/share/vorlane/PKHELP.1"
+	-rmdir "$(DESTDIR)$(PREFIX)/share/vorlane" 2>/dev/null
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
