@@ -262,6 +262,9 @@ void SimCommandText(Sim* sim, uint8_t control, const std::string& text) {
   bool link_message = control >= 0x50 && control <= 0x59;
   bool shown = channel_text || link_message || (control >= 0x3A && control <= 0x3F);
   if (!shown || text.empty()) return;
+  // Monitored packets only while conversing: at the prompt they would cut into the exchange of a
+  // host program that is bringing the controller into host mode.
+  if (control == 0x3F && !sim->converse) return;
   if (control == 0x30 && sim->mode != SimPacket) {
     // Radio text comes a few characters at a time: it runs on, from a fresh line after anything
     // else.

@@ -248,17 +248,32 @@ TEST(SimCommandMode, WhatTheCommandsAnswer) {
   EXPECT_EQ(Type(f, "C W1AW\r"), "C W1AW\r\n?not while connected\r\ncmd:");
 }
 
-TEST(SimCommandMode, AirTrafficAtThePromptPutsThePromptAndTheTypedLineBack) {
-  SimFixture f(SimCommandMode, 100);
+TEST(SimCommandMode, TextAtThePromptPutsThePromptAndTheTypedLineBack) {
+  SimFixture f(SimCommandMode);
+  Type(f, "C W1AW\r");
+  After(f, 5000);
+  // A line to the station, then back to the prompt and half a command typed before it answers.
+  Type(f, "anything new?\r");
+  Type(f, "\x03");
   Type(f, "MY");
-  std::string text;
-  for (int i = 0; i < 100 && text.find('>') == std::string::npos; ++i) text += After(f, 100);
-  ASSERT_NE(text.find('>'), std::string::npos) << "no monitored packet came";
+  std::string text = After(f, 5000);
+  ASSERT_FALSE(text.empty()) << "the station did not answer";
   EXPECT_EQ(text.substr(0, 2), "\r\n") << "on a fresh line";
   EXPECT_EQ(text.substr(text.size() - 8), "\r\ncmd:MY");
   EXPECT_EQ(text.find('\x01'), std::string::npos) << "no host blocks";
   EXPECT_EQ(Type(f, "CALL\r"), "CALL\r\nMYCALL   PK232\r\ncmd:") << "the line goes on";
+}
+
+TEST(SimCommandMode, MonitoredPacketsShowWhileConversingOnly) {
+  SimFixture f(SimCommandMode, 100);
+  EXPECT_EQ(After(f, 60000).find('>'), std::string::npos) << "none at the prompt";
+  Type(f, "K\r");
+  std::string text = After(f, 60000);
+  EXPECT_NE(text.find('>'), std::string::npos) << "none while conversing";
+  EXPECT_EQ(text.find('\x01'), std::string::npos) << "no host blocks";
+  Type(f, "\x03");
   Type(f, "MON 0\r");
+  Type(f, "K\r");
   EXPECT_EQ(After(f, 60000).find('>'), std::string::npos) << "MONITOR 0 shows none";
 }
 
