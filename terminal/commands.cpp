@@ -19,6 +19,7 @@
 #include "terminal/actions.h"
 #include "terminal/divider.h"
 #include "terminal/keydefs.h"
+#include "terminal/mail.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
@@ -208,9 +209,6 @@ int Setup(CommandContext&, const CommandCell&) {
   StatusParamFields();
   return 0;
 }
-
-// Not available yet: the mail menu.
-void MailMenu() {}
 
 int Mailbox(CommandContext& c, const CommandCell&) {
   if (MailboxOpen) {
