@@ -385,8 +385,11 @@ TEST_F(CommandTest, F2OpensTheMailboxAndASecondF2DoesNotAskAgain) {
   Command(ScanF2);
   EXPECT_TRUE(MailboxOpen);
   EXPECT_EQ(Divider().substr(0, 79), std::string(DividerMailbox));
+  for (int i = 0; i < 5; ++i) Scan(ScanDown);
+  Keys("\r");  // the mail menu's Back
   Command(ScanF2);
   EXPECT_EQ(Commands(), (Bodies{"M1"}));
+  EXPECT_EQ(HeadlessPending(), 0u);
 }
 
 TEST_F(CommandTest, RefusedMailboxStaysClosed) {
