@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/colours.h"
+#include "files/help.h"
 #include "pc/clock.h"
 #include "pc/mouse.h"
 #include "ui/keys.h"
@@ -100,7 +101,9 @@ void SetupPutText(TextWindow* w, int row, int col, const char* text) {
   WinGoto(w, start_row, start_col);
 }
 
-void SetupHelp(int, int, int) {}
+void SetupHelp(int topic, int row, int col) {
+  ShowHelp(topic, row, col);
+}
 
 void SetupRunGrid(TextWindow* w, const GridForm& form) {
   int row = 0;
