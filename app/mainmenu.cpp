@@ -3,6 +3,8 @@
 #include "config/colours.h"
 #include "config/settings.h"
 #include "files/outside.h"
+#include "link/start.h"
+#include "setup/params_menu.h"
 #include "setup/screens.h"
 #include "terminal/dumb.h"
 #include "terminal/leaving.h"
@@ -23,6 +25,7 @@ constexpr int ExitEntry = 14;
 
 constexpr int DumbTerminalEntry = 6;
 constexpr int SetupEntry = 8;
+constexpr int ParametersEntry = 11;
 constexpr int ShellEntry = 12;
 constexpr int EditorEntry = 13;
 
@@ -38,6 +41,9 @@ void CarryOut(int entry) {
     DumbTerminal();
   } else if (entry == SetupEntry) {
     SetupScreens();
+  } else if (entry == ParametersEntry) {
+    // A baud rate chosen there (the same one too) moves the controller and the port to it.
+    if (ProgramParamMenu() != 0) LinkReinitialise();
   } else if (entry == ShellEntry) {
     // The program's screen comes back as it was after the shell, banner included.
     WithCaptureSuspended(DosShell);

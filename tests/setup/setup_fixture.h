@@ -31,6 +31,7 @@ class SetupTest : public ::testing::Test {
     // Record the frames on their way to the controller.
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) {
+      raw.append(reinterpret_cast<const char*>(bytes), count);
       reader.Feed(bytes, count, [this](uint8_t control, const std::string& body) {
         if (body != "GG") bodies.push_back(body);
         (void)control;
@@ -50,6 +51,7 @@ class SetupTest : public ::testing::Test {
   void Fresh() {
     TearDown();
     bodies.clear();
+    raw.clear();
     reader = FrameReader{};
     SetUp();
   }
@@ -118,5 +120,6 @@ class SetupTest : public ::testing::Test {
 
   std::unique_ptr<SimLine> line;
   FrameReader reader;
-  std::vector<std::string> bodies;
+  std::vector<std::string> bodies;  // every frame's body but the polls, in order
+  std::string raw;                  // every byte sent
 };
