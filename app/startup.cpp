@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/mainmenu.h"
@@ -63,6 +64,15 @@ TextWindow* StartupBox() {
 
 // A signal ends the program with 128 + its number; 0 is the operator quitting where the program
 // could not take the key (the terminal-size message).
+// The rates the controller's host link runs at, as --baud names them; 0 for anything else.
+int16_t BaudOption(const char* text) {
+  static const char* const Rates[] = {"1200", "2400", "4800", "9600"};
+  for (const char* rate : Rates) {
+    if (std::strcmp(text, rate) == 0) return static_cast<int16_t>(std::atoi(rate));
+  }
+  return 0;
+}
+
 void OnTerminate(int signal_number) {
   ShutDown(signal_number == 0 ? 0 : 128 + signal_number);
 }
@@ -96,6 +106,16 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
         device_given = true;
       } else if (is("--trace")) {
         take_value(cl.trace, sizeof cl.trace);
+      } else if (is("--baud")) {
+        char rate[16] = "";
+        take_value(rate, sizeof rate);
+        if (cl.error[0] == '\0') {
+          cl.baud = BaudOption(rate);
+          if (cl.baud == 0) {
+            std::snprintf(cl.error, sizeof cl.error,
+                          "--baud takes 1200, 2400, 4800 or 9600, not \"%.16s\"", rate);
+          }
+        }
       } else if (is("--sim") && value == nullptr) {
         cl.sim = true;
       } else if (is("--help") && value == nullptr) {
@@ -164,6 +184,8 @@ void RunProgram(const CommandLine& command_line) {
   BannerWindow = DrawBanner();
   TextWindow* box = StartupBox();
 
+  // The rate of the command line wins over the settings' for the run.
+  if (command_line.baud != 0) ProgramConfig.baud_rate = command_line.baud;
   ControllerStart();
   PortIsOpen = true;
   DelayMs(100);

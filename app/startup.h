@@ -11,6 +11,7 @@ struct CommandLine {
   int16_t mail_override = -1;  // -M 1, -N 0
   char device[256] = "";       // --device PATH (or VORLANE_DEVICE)
   char trace[256] = "";        // --trace FILE
+  int16_t baud = 0;            // --baud RATE: the line rate for this run; 0 for the settings'
   bool sim = false;            // --sim
   bool help = false;           // --help
   bool version = false;        // --version
