@@ -216,11 +216,19 @@ def case_listen_raw(build):
         first.send(b"MYCALL KD9SIM\r")
         first.read_until(b"MYCALL was PK232\r\ncmd:")
         first.close()
-        # The next client finds the same controller, still at its command line.
-        third = Client(port)
-        third.send(b"MY\r")
-        third.read_until(b"MYCALL   KD9SIM\r\ncmd:")
-        third.close()
+        # The next client finds the same controller, still at its command line. (Should the
+        # server see the new client before the old one's end, it closes it: try again.)
+        for attempt in range(5):
+            third = Client(port)
+            try:
+                third.send(b"MY\r")
+                third.read_until(b"MYCALL   KD9SIM\r\ncmd:")
+                break
+            except (AssertionError, OSError):
+                expect(attempt < 4, "no later client was served")
+                time.sleep(0.2)
+            finally:
+                third.close()
     finally:
         status = stop(proc)
     expect(status == 143, "exit %d after SIGTERM" % status)
