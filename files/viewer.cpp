@@ -35,6 +35,8 @@ constexpr uint8_t ArrowDown = 0x19;
 // A search reads the file in blocks of this size and looks at single lines only in a block that
 // holds the string somewhere.
 constexpr size_t SearchBlockSize = 1 << 20;
+// End reads this much of the end of the file to show the last page at once.
+constexpr size_t TailBlockSize = 64 * 1024;
 
 // The mouse targets of the status line: first and last column, and the key a left click there is.
 struct StatusTarget {
@@ -61,6 +63,10 @@ struct Viewer {
   int search_item = 0;
   TextWindow* text_window = nullptr;
   TextWindow* status_window = nullptr;
+  // The last page as End shows it before the index has reached the end: the screen lines of the
+  // file's last block, from its first line start on. The line number is not known then.
+  bool at_tail = false;
+  LineIndex tail;
 };
 
 // The name after its last directory separator, cut to the status line's field.
@@ -110,7 +116,8 @@ void PutCells(int row, int col, const char* text, int count, uint8_t attr) {
 
 void DrawNumber(const Viewer& v) {
   char number[24];
-  int len = std::snprintf(number, sizeof number, "%-4.4ld", v.top + 1);
+  int len = v.at_tail ? std::snprintf(number, sizeof number, "----")
+                      : std::snprintf(number, sizeof number, "%-4.4ld", v.top + 1);
   char field[48];
   // Up to six digits the label stays; a longer number takes its place.
   if (len <= FileLabelColumn - NumberColumn - 1)
@@ -134,12 +141,14 @@ void DrawStatus(const Viewer& v) {
 void DrawPage(Viewer* v) {
   MouseHide();
   DrawNumber(*v);
-  Need(v, v->top + v->rows);
+  if (!v->at_tail) Need(v, v->top + v->rows);
+  const LineIndex& index = v->at_tail ? v->tail : v->index;
+  long first = v->at_tail ? static_cast<long>(LineIndexCount(v->tail)) - v->rows : v->top;
   uint8_t attr = Colour(SlotBrowseText);
   char text[ScreenLineChars + 1];
   bool ended = false;
   for (int row = 0; row < v->rows; ++row) {
-    int len = ended ? -1 : ViewReadLine(v->file, v->index, static_cast<size_t>(v->top + row), text);
+    int len = ended ? -1 : ViewReadLine(v->file, index, static_cast<size_t>(first + row), text);
     if (len < 0) {
       ended = true;
       len = 0;
@@ -150,6 +159,38 @@ void DrawPage(Viewer* v) {
     PutCells(row + 1, len, spaces, VideoColumns - len, attr);
   }
   MouseShow();
+}
+
+// The last page from the end of the file alone (see Viewer::tail). False when the file is small,
+// or its last block holds no line start, too few lines for a page, or a Ctrl-Z: then the index
+// has to get there.
+bool TailPage(Viewer* v) {
+  if (fseeko(v->file, 0, SEEK_END) != 0) return false;
+  off_t size = ftello(v->file);
+  if (size <= static_cast<off_t>(TailBlockSize)) return false;
+  uint64_t from = static_cast<uint64_t>(size) - TailBlockSize;
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[TailBlockSize]);
+  if (!block || fseeko(v->file, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+  size_t got = std::fread(block.get(), 1, TailBlockSize, v->file);
+  const void* lf = std::memchr(block.get(), '\n', got);
+  if (lf == nullptr) return false;
+  size_t skip = static_cast<size_t>(static_cast<const uint8_t*>(lf) - block.get()) + 1;
+  LineIndex tail;
+  tail.line_start = tail.scanned = from + skip;
+  if (!LineIndexFeed(&tail, block.get() + skip, got - skip, true)) return false;
+  if (tail.ended_by_eof || LineIndexCount(tail) < static_cast<size_t>(v->rows)) return false;
+  v->tail = std::move(tail);
+  v->at_tail = true;
+  return true;
+}
+
+// Leaves the last page shown from the end of the file for the same page of the index.
+void LeaveTail(Viewer* v) {
+  if (!v->at_tail) return;
+  NeedAll(v);
+  v->at_tail = false;
+  v->tail = LineIndex{};
+  v->top = std::max(0L, EndEntry(*v) - v->rows);
 }
 
 // The number at the start of text: an optional sign and the digits after it.
@@ -281,11 +322,13 @@ void SearchMenu(Viewer* v) {
 bool ViewKey(Viewer* v, uint8_t ascii, uint8_t scan) {
   if (ascii == KeyEsc) return false;
   if (ascii != 0) return true;
+  if (scan != ScanEnd) LeaveTail(v);
   switch (scan) {
     case ScanHome:
       v->top = 0;
       break;
     case ScanEnd:
+      if (v->at_tail || (!v->index.complete && TailPage(v))) break;
       NeedAll(v);
       v->top = EndEntry(*v) - v->rows;
       break;
@@ -348,7 +391,17 @@ void RunViewer(Viewer* v) {
       }
     }
     if (ascii == 0 && scan == 0) {
-      PcIdle(InputIdleMs);
+      if (v->index.complete) {
+        PcIdle(InputIdleMs);
+        continue;
+      }
+      // Nothing to do for the operator: the index goes on by a block, so End and the searches
+      // find it ready. Once it is, the last page shown from the end gets its line number.
+      LineIndexExtend(&v->index, v->file, LineIndexCount(v->index) + 1, false);
+      if (v->index.complete && v->at_tail) {
+        LeaveTail(v);
+        DrawPage(v);
+      }
       continue;
     }
     if (!ViewKey(v, ascii, scan)) break;

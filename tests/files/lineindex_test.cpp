@@ -11,35 +11,14 @@
 #include <vector>
 
 #include "tests/files/files_fixture.h"
+#include "tests/fuzz/lines_entry.h"
 
 namespace {
 
-// The screen line lengths (in bytes of the file) as a reading of at most 80 characters at a time
-// gives them: CR LF is one character, a Ctrl-Z ends the file. Written the plain way, a character
-// at a time, to check the index against.
-std::vector<int> Reference(const std::string& bytes, size_t* end) {
-  std::vector<int> lengths;
-  size_t at = 0, size = bytes.find('\x1A');
-  if (size == std::string::npos) size = bytes.size();
-  while (at < size) {
-    size_t start = at;
-    int chars = 0;
-    while (at < size && chars < 80) {
-      bool pair = bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n';
-      bool line_end = pair || bytes[at] == '\n';
-      at += pair ? 2 : 1;
-      ++chars;
-      if (line_end) break;
-    }
-    lengths.push_back(static_cast<int>(at - start));
-  }
-  *end = size;
-  return lengths;
-}
-
 void ExpectIndex(const LineIndex& index, const std::string& bytes) {
   size_t end = 0;
-  std::vector<int> want = Reference(bytes, &end);
+  std::vector<int> want =
+      PlainScreenLines(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &end);
   ASSERT_TRUE(index.complete);
   ASSERT_EQ(LineIndexCount(index), want.size());
   uint64_t offset = 0;

@@ -336,13 +336,35 @@ TEST_F(ViewerTest, BinaryAndLineEndlessFiles) {
       });
 }
 
+// End shows the last page from the end of the file at once; its line number comes when the index,
+// which goes on while the viewer waits for keys, has got there.
 TEST_F(ViewerTest, FileLongerThan8191LinesIsShownWhole) {
   WriteFileBytes("capture.log", Numbered(1234567 / 100));
   View(
-      "capture.log", [] { Scan(ScanEnd); },
+      "capture.log",
+      [] {
+        Scan(ScanEnd);
+        HeadlessPushAction([] {
+          EXPECT_EQ(Row(24), "line 12345");
+          EXPECT_EQ(Row(1), "line 12322");
+          EXPECT_EQ(Number(), "----  File:");
+        });
+        HeadlessPushDelay(1);
+      },
       [] {
         EXPECT_EQ(Row(24), "line 12345");
         EXPECT_EQ(Number(), "12322 File:");
+      });
+  // Any other key first takes the same page up from the index.
+  View(
+      "capture.log",
+      [] {
+        Scan(ScanEnd);
+        Scan(ScanUp);
+      },
+      [] {
+        EXPECT_EQ(Row(1), "line 12321");
+        EXPECT_EQ(Number(), "12321 File:");
       });
 }
 
