@@ -9,6 +9,7 @@
 #include "terminal/dumb.h"
 #include "terminal/leaving.h"
 #include "terminal/screen.h"
+#include "terminal/signal.h"
 #include "terminal/upload.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int ExitEntry = 14;
 
+constexpr int SignalEntry = 5;
 constexpr int DumbTerminalEntry = 6;
 constexpr int SetupEntry = 8;
 constexpr int ParametersEntry = 11;
@@ -37,6 +39,8 @@ void EditAnyFile() {
 void CarryOut(int entry) {
   if (entry <= ModeMorse) {
     TerminalScreen();
+  } else if (entry == SignalEntry) {
+    SignalAnalysis();
   } else if (entry == DumbTerminalEntry) {
     DumbTerminal();
   } else if (entry == SetupEntry) {

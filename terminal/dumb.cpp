@@ -16,6 +16,7 @@
 #include "pc/mouse.h"
 #include "terminal/commands.h"
 #include "terminal/keydefs.h"
+#include "terminal/qsolog.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
 #include "ui/keys.h"
@@ -142,8 +143,10 @@ void ExtendedKey(uint8_t scan) {
     case ScanAltM:
       KeyDefinitions();
       break;
+    case ScanHome:
+      QsoLogForm();
+      break;
     default:
-      // Home (the QSO log) is not part of the program yet.
       break;
   }
 }

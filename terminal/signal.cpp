@@ -1,0 +1,216 @@
+#include "terminal/signal.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/colours.h"
+#include "config/settings.h"
+#include "device/params.h"
+#include "link/errors.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "pc/clock.h"
+#include "pc/mouse.h"
+#include "terminal/dumb.h"
+#include "terminal/screen.h"
+#include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int WideshftCol = 5;
+constexpr int WideshftValueCol = 15;
+// The idle re-poll: after this many passes without a frame (an idle pass counts one per
+// millisecond idled).
+constexpr uint32_t IdlePolls = 11025;
+
+enum Ending { EndNone, EndAccept, EndLeave };
+
+struct FooterKey {
+  int first_col;
+  int last_col;
+  uint8_t ascii;
+  uint8_t scan;
+};
+constexpr FooterKey FooterKeys[] = {
+    {11, 30, 0, ScanF1},
+    {35, 51, KeyEnter, 0x1C},
+    {55, 67, KeyEsc, 0x01},
+};
+
+// The modes the controller may settle on, and the terminal each opens.
+enum Opens { OpensSplit, OpensDumb };
+struct ModeRow {
+  const char* letters;
+  const char* query;  // the speed to ask for, nullptr for none
+  char* value;        // where its answer goes
+  const char* format;
+  int mode;  // the split-screen mode, -1 to keep the current one
+  Opens opens;
+};
+
+int LeadingNumber(const char* text) {
+  int n = 0;
+  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+    if (n < 100000) n = n * 10 + (*p - '0');
+  }
+  return n;
+}
+
+const char* ReplyText() {
+  return RxFrame.length >= 2 ? reinterpret_cast<const char*>(RxFrame.data) + 2 : "";
+}
+
+void ShowWideshft(uint8_t attr) {
+  int row = 0;
+  int col = 0;
+  VidGetCursor(&row, &col);
+  MouseHide();
+  VidSetCursor(0, WideshftValueCol);
+  char value[4];
+  std::snprintf(value, sizeof value, "%-3.3s", HfValues[PlaceWIDESHFT]);
+  VidPuts(value, attr);
+  VidSetCursor(row, col);
+  MouseShow();
+}
+
+// Shows the frame just received unless it is a poll answer with nothing to say; returns whether
+// it said something.
+bool ShowReport(TextWindow* w) {
+  if (RxFrame.length >= 2 && RxFrame.data[0] == 'G' && RxFrame.data[1] == 'G') return false;
+  if (RxFrame.length <= 0) return false;
+  WinPuts(w, reinterpret_cast<const char*>(RxFrame.data));
+  return true;
+}
+
+Ending Listen(TextWindow* w) {
+  uint32_t idle = 0;
+  for (;;) {
+    bool active = false;
+    uint8_t scan = 0;
+    uint8_t ascii = KbdPoll(&scan);
+    if (ascii != 0 || scan != 0) active = true;
+    MouseRead();
+    if (MouseButtons != 0) {
+      const uint16_t buttons = MouseButtons;
+      MouseWaitRelease();
+      active = true;
+      if (buttons == MouseButtonLeft && MouseY == ScreenRows - 1) {
+        for (const FooterKey& key : FooterKeys) {
+          if (MouseX >= key.first_col && MouseX <= key.last_col) {
+            ascii = key.ascii;
+            scan = key.scan;
+          }
+        }
+      }
+    }
+
+    if (FrameCount == 0) {
+      if (idle++ > IdlePolls) {
+        idle = 0;
+        SendPoll();
+      }
+    } else {
+      ReceiveHostFrame();
+      // After an answer with nothing in it the next poll waits a millisecond, so that a
+      // controller answering at once is not polled in a spin.
+      if (ShowReport(w)) active = true;
+      idle = 0;
+      SendPoll();
+      if (!active) PcIdle(1);
+      active = true;
+    }
+
+    if (ascii == 0 && scan == ScanF1) {
+      if (FrameCount != 0) {
+        ReceiveHostFrame();
+        ShowReport(w);
+      }
+      ParamStep("WI", HfValues[PlaceWIDESHFT], nullptr);
+      ShowWideshft(w->border_attr);
+    }
+    if (ascii == KeyEsc) return EndLeave;
+    if (ascii == KeyEnter) return EndAccept;
+
+    if (!active) {
+      const uint32_t start = PcMillis();
+      PcIdle(idle <= IdlePolls ? IdlePolls + 1 - idle : 1);
+      const uint32_t idled = PcMillis() - start;
+      if (idled > 1) idle += idled - 1;
+    }
+  }
+}
+
+void UnknownMode(const char* letters) {
+  char text[40];
+  std::snprintf(text, sizeof text, "No Terminal For Mode \"%.2s\"", letters);
+  MsgBox(Colour(SlotSetupText), Colour(SlotSetupBorder), ScreenRows / 2 - 4, 20, 1, 40, text,
+         " Signal Analysis ");
+}
+
+}  // namespace
+
+void SignalAnalysis() {
+  const uint8_t border = Colour(SlotSetupBorder);
+  TextWindow* w = WinOpen(1, 1, ScreenRows - 2, 78, 1, border, Colour(SlotSetupText));
+  WinTitle(w, " Signal Analysis ");
+  WinFooter(w, " F1 Toggle Wideshft  --- <RET> to accept --- ESC to exit ");
+  MouseHide();
+  VidSetCursor(0, WideshftCol);
+  VidPuts(" Wideshft[   ] ", border);
+  MouseShow();
+  ShowWideshft(border);
+
+  SendCommandText("SI");
+  SendPoll();
+  WinGoto(w, 0, 0);
+  const Ending ending = Listen(w);
+
+  QuietErrors = true;
+  DelayMs(5);
+  while (FrameCount != 0) ReceiveHostFrame();
+  const int ok_error = SendCommandText("OK");
+  WinClose(w);
+  QuietErrors = false;
+  if (ending == EndLeave || ok_error != 0) return;
+
+  SendCommandText("RX");
+  std::snprintf(HfValues[PlaceRXREV], ValueSize, "%s", ReplyText()[0] == 'Y' ? "ON " : "OFF");
+
+  SendCommandText("OP");
+  char letters[3] = {0, 0, 0};
+  std::memcpy(letters, ReplyText(), strnlen(ReplyText(), 2));
+
+  const ModeRow rows[] = {
+      {"BA", "RB", HfValues[PlaceRBAUD], "%-3.d", ModeBaudot, OpensSplit},
+      {"AS", "AB", HfValues[PlaceABAUD], "%-3.d", ModeAscii, OpensSplit},
+      {"MO", "MP", HfValues[PlaceMSPEED], "%2.2d", ModeMorse, OpensSplit},
+      {"AM", nullptr, nullptr, nullptr, ModeAmtor, OpensSplit},
+      {"AL", nullptr, nullptr, nullptr, ModeAmtor, OpensSplit},
+      {"NA", nullptr, nullptr, nullptr, -1, OpensDumb},
+      {"TV", nullptr, nullptr, nullptr, -1, OpensDumb},
+      {"FA", nullptr, nullptr, nullptr, -1, OpensDumb},
+      {"PA", nullptr, nullptr, nullptr, ModePacket, OpensSplit},
+  };
+  for (const ModeRow& row : rows) {
+    if (std::strcmp(row.letters, letters) != 0) continue;
+    if (row.query != nullptr) {
+      SendCommandText(row.query);
+      // The value texts hold at most three digits.
+      const int number = LeadingNumber(ReplyText()) % 1000;
+      std::snprintf(row.value, ValueSize, row.format, number);
+    }
+    if (row.mode == ModeAmtor) AmtorStandby = std::strcmp(row.letters, "AM") == 0;
+    if (row.opens == OpensDumb) {
+      DumbTerminal();
+      return;
+    }
+    CurrentMode = row.mode;
+    TerminalScreen();
+    return;
+  }
+  UnknownMode(letters);
+}

@@ -1,0 +1,194 @@
+// The signal analysis screen against a scripted controller: the frames it sends, the reports as
+// they come, the wide-shift toggle, and which terminal Enter opens for the mode the controller
+// settled on; then against the simulated controller, which finds a Baudot signal.
+#include "terminal/signal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/sim_line.h"
+#include "tests/terminal/terminal_fixture.h"
+
+namespace {
+
+using Bodies = std::vector<std::string>;
+
+class SignalTest : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    ProgramConfig.init_pk232 = 0;
+    CurrentMode = 5;
+  }
+  // Commands of the signal screen itself, in order (the terminal it opens sends more).
+  Bodies SignalCommands() const {
+    Bodies out;
+    for (const std::string& c : Commands()) {
+      const std::string m = c.substr(0, 2);
+      if (m == "SI" || m == "WI" || m == "OK" || m == "RX" || m == "OP" || m == "RB" || m == "AB" ||
+          m == "MP") {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(SignalTest, ReportsAreShownAsTheyComeAndEscLeavesWithOnlyOK) {
+  for_polls.push_back(SentFrame{0x30, "BAUDOT 45 BAUD\r\n"});
+  for_polls.push_back(SentFrame{0x30, "NORMAL SHIFT\r\n"});
+  std::string first, second, footer;
+  HeadlessPushDelay(2000);
+  HeadlessPushAction([&] {
+    first = Cells(1, 1, 14);
+    second = Cells(2, 1, 12);
+    footer = Cells(ScreenRows - 1, 0, 80);
+  });
+  Esc();
+  SignalAnalysis();
+  EXPECT_EQ(first, "BAUDOT 45 BAUD");
+  EXPECT_EQ(second, "NORMAL SHIFT");
+  EXPECT_NE(footer.find(" F1 Toggle Wideshft  --- <RET> to accept --- ESC to exit "),
+            std::string::npos);
+  EXPECT_EQ(SignalCommands(), (Bodies{"SI", "OK"}));
+  EXPECT_GE(Count("GG"), 3) << "a poll at the start and one after each answer";
+  EXPECT_EQ(WinCount(), 1);
+}
+
+TEST_F(SignalTest, F1TwiceSendsBothWideShiftsAndLeavesTheValueAsItWas) {
+  const std::string before = HfValues[PlaceWIDESHFT];
+  std::string shown_after_one;
+  Scan(ScanF1);
+  AfterKeys([&] { shown_after_one = Cells(0, 5, 15); });
+  Scan(ScanF1);
+  Esc();
+  SignalAnalysis();
+  EXPECT_EQ(SignalCommands(), (Bodies{"SI", "WIY", "WIN", "OK"}));
+  EXPECT_EQ(shown_after_one, " Wideshft[ON ] ");
+  EXPECT_EQ(std::string(HfValues[PlaceWIDESHFT]), before);
+}
+
+struct AcceptCase {
+  const char* name;
+  const char* op;
+  const char* speed_query;
+  const char* speed_reply;
+  int mode_after;
+  const char* mode_command;  // what the terminal opened sends first ("HO" for the dumb terminal)
+};
+
+TEST_F(SignalTest, EnterOpensTheTerminalOfTheModeFound) {
+  const AcceptCase cases[] = {
+      {"baudot", "BAR", "RB", "45", ModeBaudot, "BA"},
+      {"ascii", "ASR", "AB", "110", ModeAscii, "AS"},
+      {"morse", "MOR18", "MP", "8", ModeMorse, "MO"},
+      {"amtor standby", "AM0R", nullptr, nullptr, ModeAmtor, "AM"},
+      {"amtor listen", "AL0R", nullptr, nullptr, ModeAmtor, "AL"},
+      {"navtex", "NAR", nullptr, nullptr, 5, "HO"},
+      {"fax", "FAR", nullptr, nullptr, 5, "HO"},
+      {"packet", "PA", nullptr, nullptr, ModePacket, "PA"},
+  };
+  for (const AcceptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    frames.clear();
+    replies.clear();
+    CurrentMode = 5;
+    replies["OP"] = c.op;
+    replies["RX"] = "Y";
+    if (c.speed_query != nullptr) replies[c.speed_query] = c.speed_reply;
+    Keys("\r");
+    HeadlessPushDelay(1000);
+    Esc();  // leaves the terminal
+    SignalAnalysis();
+    Bodies expected = {"SI", "OK", "RX", "OP"};
+    if (c.speed_query != nullptr) expected.push_back(c.speed_query);
+    Bodies got = SignalCommands();
+    got.resize(std::min(got.size(), expected.size()));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(CurrentMode, c.mode_after);
+    EXPECT_STREQ(HfValues[PlaceRXREV], "ON ");
+    // The first command after the signal screen's own is the opened terminal's.
+    const Bodies all = Commands();
+    ASSERT_GT(all.size(), expected.size());
+    EXPECT_EQ(all[expected.size()].substr(0, 2), c.mode_command);
+    if (c.mode_after == ModeAmtor) {
+      EXPECT_EQ(AmtorStandby, std::string(c.op) == "AM0R");
+    }
+  }
+  EXPECT_STREQ(HfValues[PlaceRBAUD], "45 ");
+  EXPECT_STREQ(HfValues[PlaceABAUD], "110");
+  EXPECT_STREQ(HfValues[PlaceMSPEED], "08");
+}
+
+TEST_F(SignalTest, UnknownModeOpensNoTerminalAndSaysSo) {
+  replies["OP"] = "ZZ";
+  std::string box;
+  Keys("\r");
+  HeadlessPushDelay(500);
+  HeadlessPushAction([&] { box = HeadlessScreenText(); });
+  Keys(" ");
+  SignalAnalysis();
+  EXPECT_NE(box.find("No Terminal For Mode \"ZZ\""), std::string::npos) << box;
+  EXPECT_EQ(SignalCommands(), (Bodies{"SI", "OK", "RX", "OP"}));
+  EXPECT_EQ(CurrentMode, 5);
+  EXPECT_EQ(WinCount(), 1);
+}
+
+TEST_F(SignalTest, RefusedOKOpensNothing) {
+  errors["OK"] = 18;
+  Keys("\r");
+  SignalAnalysis();
+  EXPECT_EQ(SignalCommands(), (Bodies{"SI", "OK"}));
+  EXPECT_FALSE(QuietErrors);
+  EXPECT_EQ(HeadlessPending(), 0u) << "no error box waited for a key";
+}
+
+TEST_F(SignalTest, FooterClicksAcceptAndLeave) {
+  HeadlessMouseClick(1, 60, ScreenRows - 1);  // ESC to exit
+  SignalAnalysis();
+  EXPECT_EQ(SignalCommands(), (Bodies{"SI", "OK"}));
+  frames.clear();
+  replies["OP"] = "ZZ";
+  HeadlessMouseClick(1, 40, ScreenRows - 1);  // <RET> to accept
+  Keys(" ");
+  SignalAnalysis();
+  EXPECT_EQ(SignalCommands(), (Bodies{"SI", "OK", "RX", "OP"}));
+}
+
+class SimSignalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState(120000);
+    line = new SimLine(SimHostMode);
+    OpenTestPort();
+    IncomingFrameHandler = HandleIncomingFrame;
+    CurrentMode = 5;
+  }
+  void TearDown() override {
+    WinCloseAll();
+    PortClose();
+    delete line;
+  }
+  SimLine* line = nullptr;
+};
+
+TEST_F(SimSignalTest, FindsBaudotAndEnterOpensTheBaudotTerminal) {
+  std::string report, terminal;
+  HeadlessPushDelay(8000);
+  HeadlessPushAction([&] { report = HeadlessScreenText(); });
+  HeadlessPushKeys("\r");
+  HeadlessPushDelay(2000);
+  HeadlessPushAction([&] { terminal = HeadlessScreenText(); });
+  HeadlessPushKey(KeyEvent{KeyEsc, 0x01});
+  SignalAnalysis();
+  EXPECT_NE(report.find("SIGNAL PRESENT"), std::string::npos) << report;
+  EXPECT_NE(report.find("BAUDOT"), std::string::npos) << report;
+  EXPECT_EQ(CurrentMode, ModeBaudot);
+  EXPECT_STREQ(HfValues[PlaceRBAUD], "45 ");
+  EXPECT_NE(terminal.find("BAUDOT"), std::string::npos) << terminal;
+  EXPECT_EQ(WinCount(), 1);
+}
+
+}  // namespace
