@@ -23,7 +23,7 @@ constexpr int NotInThisMode = 21;
 constexpr int NotEnough = 3;
 constexpr int CallSign = 6;
 // After a restart the simulated stations leave their messages again, this long apart.
-constexpr uint32_t ArrivalMs = 20000;
+constexpr uint32_t ArrivalMs = 10000;
 
 struct Invented {
   const char* from;
