@@ -121,7 +121,13 @@ static void DropLockFile() {
 }
 
 static void CloseFds() {
-  if (Line.fd >= 0) close(Line.fd);
+  if (Line.fd >= 0) {
+    // Exclusive use belongs to the tty, not to this descriptor: a tty that someone else keeps
+    // open (the simulated controller's side of its pseudo-terminal) would otherwise refuse this
+    // program's own reopen after a change of rate or port with EBUSY.
+    ioctl(Line.fd, TIOCNXCL);
+    close(Line.fd);
+  }
   if (Line.wake_read >= 0) close(Line.wake_read);
   if (Line.wake_write >= 0) close(Line.wake_write);
   Line.fd = Line.wake_read = Line.wake_write = -1;

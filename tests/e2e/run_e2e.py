@@ -639,6 +639,76 @@ def case_qso_log(build, work):
         t.close()
 
 
+def case_setup_and_parameters(build, work):
+    """The four setup screens with a refused call, then a new baud rate and a new COM port, both
+    of which reopen the line; run as an ordinary user where the test can (a user without the
+    rights of root is refused a tty that is still held exclusively)."""
+    import pwd
+    import shutil
+    command = "%s --sim" % os.path.join(build, "vorlane")
+    if os.geteuid() == 0 and shutil.which("runuser"):
+        try:
+            pwd.getpwnam("nobody")
+            os.chmod(work, 0o777)
+            command = "runuser -u nobody -- env VORLANE_DATA=%s %s" % (
+                os.environ.get("VORLANE_DATA", ""), command)
+        except KeyError:
+            pass
+    t = Tmux(work)
+    try:
+        t.start(command)
+        open_menu(t)
+        t.keys(*(["Down"] * 8))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Packet Setup Screen(.|\n)*MFILTER \[07\]\[13\]")
+        t.keys(*(["Down"] * 9 + ["Right"]))
+        time.sleep(0.3)
+        t.keys("w1aw-99", "Enter")  # no SSID above 15
+        t.wait_for(r"Error(.|\n)*Call Sign(.|\n)*Hit any Key")
+        t.keys("x")
+        t.wait_for(r"MYC      W1AW-99")
+        for title in ("AMTOR/BAUDOT/ASCII/MORSE Setup Screen", "FAX/NAVTEX/TDM Setup Screen",
+                      "PK-232 Message Setup Screen", "Communications Menu"):
+            t.keys("Escape")
+            t.wait_for(re.escape(title))
+        t.keys("Down", "Down", "Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"VORLANE Parameter Menu")
+        t.keys("Down", "Down", "Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Enter BAUD Rate")
+        t.keys("Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Specify Baud Rate +\(2400\)")
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu", timeout=30)
+        t.keys("Enter")  # VORLANE Parameters again
+        t.wait_for(r"VORLANE Parameter Menu")
+        t.keys("Down", "Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Enter Com Port #")
+        t.keys("Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Connect PK-232 to Proper Port")
+        t.keys("x")
+        t.wait_for(r"Specify Com Port +\(Port 2\)", timeout=30)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu")
+        exit_from_menu(t)
+    finally:
+        t.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
