@@ -18,9 +18,12 @@ struct TcpPeer {
   void* ctx = nullptr;
 };
 
-// Listens on port (0: any free one) of every local address and starts the service thread. The
-// port listened on goes to *bound_port. Returns 0, or -1 with the reason in error.
-int PcTcpListen(TcpPeer peer, int port, int* bound_port, char* error, size_t error_len);
+// Listens on port (0: any free one) and starts the service thread. host names the address to
+// listen on ("0.0.0.0" every IPv4 address, "::" every IPv6 one, a name or address); nullptr or ""
+// is the loopback addresses only, IPv4 and IPv6. The port listened on goes to *bound_port.
+// Returns 0, or -1 with the address and the reason in error.
+int PcTcpListen(TcpPeer peer, const char* host, int port, int* bound_port, char* error,
+                size_t error_len);
 
 // Queues bytes for the client; dropped when no client is there. Callable from the peer's
 // callbacks or any thread.

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -28,8 +29,10 @@ constexpr uint32_t TickMs = 10;
 constexpr size_t ReadChunk = 4096;
 constexpr size_t MaxQueued = 1 << 20;  // a client that never reads cannot grow this without end
 
+constexpr int MaxListeners = 2;  // an address of each family
+
 struct TcpPort {
-  int listener = -1;
+  int listeners[MaxListeners] = {-1, -1};
   int client = -1;
   int wake_read = -1;
   int wake_write = -1;
@@ -67,10 +70,10 @@ static void CloseClient() {
   if (Port.peer.on_close) Port.peer.on_close(Port.peer.ctx);
 }
 
-static void Accept() {
+static void Accept(int listener) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  int fd = accept4(Port.listener, reinterpret_cast<sockaddr*>(&address), &length,
+  int fd = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length,
                    SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   if (Port.client >= 0) {
@@ -142,27 +145,28 @@ static void Serve() {
 
     int wait_ms = static_cast<int>(static_cast<int32_t>(next_tick - PcMillis()));
     if (wait_ms < 0) wait_ms = 0;
-    pollfd fds[3] = {
-        {Port.listener, POLLIN, 0}, {Port.wake_read, POLLIN, 0}, {Port.client, POLLIN, 0}};
+    // A negative descriptor (no client, no second listener) is left out by poll().
+    pollfd fds[2 + MaxListeners] = {{Port.wake_read, POLLIN, 0}, {Port.client, POLLIN, 0}};
+    for (int i = 0; i < MaxListeners; ++i) fds[2 + i] = {Port.listeners[i], POLLIN, 0};
     if (have_output && Port.client >= 0) {
       if (pace > 0) {
         // Wait until the pace allows the next byte.
         wait_ms = std::min(wait_ms, std::max(1, 1000 / pace));
       } else {
-        fds[2].events |= POLLOUT;
+        fds[1].events |= POLLOUT;
       }
     }
-    int ready = poll(fds, Port.client >= 0 ? 3 : 2, wait_ms);
+    int ready = poll(fds, 2 + MaxListeners, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents & POLLIN) {
+    if (fds[0].revents & POLLIN) {
       char drain[64];
       while (read(Port.wake_read, drain, sizeof drain) > 0) {
       }
     }
-    if (Port.client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (Port.client >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t got = recv(Port.client, buffer, sizeof buffer, 0);
       if (got > 0) {
         if (Port.peer.on_bytes) Port.peer.on_bytes(buffer, static_cast<size_t>(got), Port.peer.ctx);
@@ -170,66 +174,93 @@ static void Serve() {
         CloseClient();
       }
     }
-    if (fds[0].revents & POLLIN) Accept();
+    for (int i = 0; i < MaxListeners; ++i) {
+      if (fds[2 + i].revents & POLLIN) Accept(Port.listeners[i]);
+    }
   }
   CloseClient();
 }
 
-int PcTcpListen(TcpPeer peer, int port, int* bound_port, char* error, size_t error_len) {
-  auto fail = [&](const char* what) {
-    if (error != nullptr && error_len > 0) {
-      std::snprintf(error, error_len, "%s: %s", what, std::strerror(errno));
-    }
-    return -1;
-  };
-  if (Port.running.load()) return fail("already listening");
-  if (port < 0 || port > 65535) {
-    errno = EINVAL;
-    return fail("port");
-  }
-  // IPv6 with IPv4 mapped serves both; a machine without IPv6 gets IPv4 alone.
-  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  bool six = fd >= 0;
-  if (!six) fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail("socket");
-  int on = 1, off = 0;
+// Binds one listening socket to address; -1 with errno on failure.
+static int ListenOn(const addrinfo* address) {
+  int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                  address->ai_protocol);
+  if (fd < 0) return -1;
+  int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  int bound;
-  if (six) {
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    address.sin6_port = htons(static_cast<uint16_t>(port));
-    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  } else {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-  if (bound != 0 || listen(fd, 4) != 0) {
+  // Each family on a socket of its own, so that both can be bound to the same port.
+  if (address->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  if (bind(fd, address->ai_addr, address->ai_addrlen) != 0 || listen(fd, 4) != 0) {
     int saved = errno;
     close(fd);
     errno = saved;
-    char what[32];
-    std::snprintf(what, sizeof what, "port %d", port);
-    return fail(what);
+    return -1;
   }
+  return fd;
+}
+
+static int BoundPort(int fd) {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-  int actual = six ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
-                   : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return -1;
+  if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+  return ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+}
+
+int PcTcpListen(TcpPeer peer, const char* host, int port, int* bound_port, char* error,
+                size_t error_len) {
+  auto fail = [&](const char* what, const char* why) {
+    if (error != nullptr && error_len > 0) std::snprintf(error, error_len, "%s: %s", what, why);
+    return -1;
+  };
+  if (Port.running.load()) return fail("port", "already listening");
+  if (port < 0 || port > 65535) return fail("port", std::strerror(EINVAL));
+  bool loopback = host == nullptr || host[0] == '\0';
+  char what[300];
+  std::snprintf(what, sizeof what, "%s port %d", loopback ? "localhost" : host, port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | (loopback ? 0 : AI_PASSIVE);
+  char service[16];
+  std::snprintf(service, sizeof service, "%d", port);
+  addrinfo* found = nullptr;
+  // Without a host the addresses are the loopback ones: nothing outside this machine gets in.
+  int looked_up = getaddrinfo(loopback ? nullptr : host, service, &hints, &found);
+  if (looked_up != 0) return fail(what, gai_strerror(looked_up));
+  int fds[MaxListeners] = {-1, -1};
+  int count = 0;
+  int actual = port;
+  int last_errno = 0;
+  for (addrinfo* address = found; address != nullptr && count < MaxListeners;
+       address = address->ai_next) {
+    if (actual != 0) {
+      // Port 0 becomes the port the first socket got, for the other family too.
+      if (address->ai_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6*>(address->ai_addr)->sin6_port =
+            htons(static_cast<uint16_t>(actual));
+      } else if (address->ai_family == AF_INET) {
+        reinterpret_cast<sockaddr_in*>(address->ai_addr)->sin_port =
+            htons(static_cast<uint16_t>(actual));
+      }
+    }
+    int fd = ListenOn(address);
+    if (fd < 0) {
+      last_errno = errno;
+      continue;
+    }
+    if (actual == 0) actual = BoundPort(fd);
+    fds[count++] = fd;
+  }
+  freeaddrinfo(found);
+  if (count == 0) return fail(what, std::strerror(last_errno != 0 ? last_errno : EADDRNOTAVAIL));
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
     int saved = errno;
-    close(fd);
-    errno = saved;
-    return fail("pipe");
+    for (int& fd : fds) CloseFd(&fd);
+    return fail("pipe", std::strerror(saved));
   }
-  Port.listener = fd;
+  for (int i = 0; i < MaxListeners; ++i) Port.listeners[i] = fds[i];
   Port.wake_read = wake[0];
   Port.wake_write = wake[1];
   Port.peer = peer;
@@ -270,7 +301,7 @@ void PcTcpStop() {
   Kick();
   if (Port.service.joinable()) Port.service.join();
   Port.running.store(false);
-  CloseFd(&Port.listener);
+  for (int& fd : Port.listeners) CloseFd(&fd);
   CloseFd(&Port.wake_read);
   CloseFd(&Port.wake_write);
   Port.peer = TcpPeer{};

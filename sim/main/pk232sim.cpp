@@ -37,10 +37,13 @@ static const char HelpText[] =
     "                the default), command, host, silent (answers nothing)\n"
     "  --pace        send at the line rate the program has set (a tenth of its baud rate\n"
     "                in bytes per second) instead of flat out\n"
-    "  --listen PORT serve the controller on TCP port PORT (0: any free one) instead of a\n"
-    "                pseudo-terminal, one client at a time; prints tcp:localhost:PORT. Raw\n"
-    "                bytes, or telnet with RFC 2217 when the client opens with a telnet\n"
-    "                command (its SET-BAUDRATE is the rate --pace follows, 9600 before)\n"
+    "  --listen [HOST:]PORT\n"
+    "                serve the controller on TCP port PORT (0: any free one) instead of a\n"
+    "                pseudo-terminal, one client at a time; prints tcp:localhost:PORT. Only\n"
+    "                this machine can connect unless HOST names the address to listen on\n"
+    "                (0.0.0.0 for every IPv4 address, [::] for every IPv6 one). Raw bytes,\n"
+    "                or telnet with RFC 2217 when the client opens with a telnet command\n"
+    "                (its SET-BAUDRATE is the rate --pace follows, 9600 before)\n"
     "  --seed N      seed of the simulation's choices (default 1)\n"
     "  --traffic N   spontaneous traffic: 0 off, 1 normal (default), N times as often\n"
     "  --control     read control commands from standard input (below); \"quit\" or the end\n"
@@ -271,6 +274,7 @@ int main(int argc, char** argv) {
   bool pace = false;
   bool control = false;
   long listen_port = -1;
+  std::string listen_host;  // "" for the loopback addresses
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -314,8 +318,17 @@ int main(int argc, char** argv) {
       }
       options.traffic_speed = static_cast<int>(number);
     } else if (arg == "--listen") {
-      if (!ParseCount(value("--listen"), 65535, &listen_port)) {
-        std::fprintf(stderr, "pk232sim: --listen needs a port 0 to 65535\n");
+      // [HOST:]PORT, an IPv6 address in brackets.
+      std::string where = value("--listen");
+      size_t colon = where.rfind(':');
+      std::string port_text = colon == std::string::npos ? where : where.substr(colon + 1);
+      listen_host = colon == std::string::npos ? "" : where.substr(0, colon);
+      if (listen_host.size() >= 2 && listen_host.front() == '[' && listen_host.back() == ']') {
+        listen_host = listen_host.substr(1, listen_host.size() - 2);
+      }
+      if (!ParseCount(port_text, 65535, &listen_port) ||
+          (colon != std::string::npos && listen_host.empty())) {
+        std::fprintf(stderr, "pk232sim: --listen needs [HOST:]PORT, PORT 0 to 65535\n");
         return 2;
       }
     } else if (arg == "--control") {
@@ -342,12 +355,17 @@ int main(int argc, char** argv) {
     peer.on_tick = OnTick;
     int bound = 0;
     char error[160] = "";
-    if (PcTcpListen(peer, listen_port, &bound, error, sizeof error) != 0) {
+    if (PcTcpListen(peer, listen_host.c_str(), static_cast<int>(listen_port), &bound, error,
+                    sizeof error) != 0) {
       std::fprintf(stderr, "pk232sim: cannot listen on %s\n", error);
       SimDestroy(TheSim);
       return 1;
     }
-    std::printf("tcp:localhost:%d\n", bound);
+    bool six = listen_host.find(':') != std::string::npos;
+    std::string shown = listen_host.empty() ? "localhost"
+                        : six               ? "[" + listen_host + "]"
+                                            : listen_host;
+    std::printf("tcp:%s:%d\n", shown.c_str(), bound);
   } else {
     options.send = [](const uint8_t* bytes, size_t count) { PcPtySend(bytes, count); };
     TheSim = SimCreate(options);

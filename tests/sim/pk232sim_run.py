@@ -262,7 +262,71 @@ def case_listen_telnet(build):
     expect(status == 143, "exit %d after SIGTERM" % status)
 
 
+def outside_address():
+    """An address of this machine that is not a loopback one, or None."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        probe.connect(("192.0.2.1", 9))  # nothing is sent: it only picks the outgoing address
+        address = probe.getsockname()[0]
+    except OSError:
+        return None
+    finally:
+        probe.close()
+    return None if address.startswith("127.") else address
+
+
+def case_listen_loopback(build):
+    """Without a host it listens on the loopback addresses only; with one, on that one."""
+    proc, port = start_listening(build, ["--state", "command"])
+    try:
+        for family, address in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
+            if family == socket.AF_INET6 and not socket.has_ipv6:
+                continue
+            c = socket.socket(family, socket.SOCK_STREAM)
+            try:
+                c.settimeout(10)
+                try:
+                    c.connect((address, port))
+                except OSError as error:
+                    if family == socket.AF_INET6:
+                        continue  # no IPv6 loopback on this machine
+                    raise AssertionError("%s refused: %s" % (address, error))
+                c.sendall(b"\r")
+                got = b""
+                while b"cmd:" not in got:
+                    chunk = c.recv(100)
+                    expect(chunk, "%s: the connection ended" % address)
+                    got += chunk
+            finally:
+                c.close()
+        outside = outside_address()
+        if outside is not None:
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            c.settimeout(10)
+            try:
+                c.connect((outside, port))
+                raise AssertionError("served on %s, outside the loopback" % outside)
+            except ConnectionRefusedError:
+                pass
+            finally:
+                c.close()
+    finally:
+        stop(proc)
+    proc = subprocess.Popen([os.path.join(build, "pk232sim"), "--listen", "127.0.0.1:0"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    try:
+        where = proc.stdout.readline().strip()
+        expect(where.startswith("tcp:127.0.0.1:"), "printed %r" % where)
+    finally:
+        stop(proc)
+    bad = subprocess.run([os.path.join(build, "pk232sim"), "--listen", ":4001"],
+                         capture_output=True, text=True, timeout=10)
+    expect(bad.returncode == 2, "an empty host: exit %d" % bad.returncode)
+
+
 CASES = {
+    "listen_loopback": case_listen_loopback,
     "listen_raw": case_listen_raw,
     "listen_telnet": case_listen_telnet,
     "input_ignored": case_input_ignored,
