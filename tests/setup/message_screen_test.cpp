@@ -2,6 +2,7 @@
 // address lists, the cursor's way around them, and entries longer than their fields.
 #include <cstring>
 
+#include "link/errors.h"
 #include "setup/screens.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -133,6 +134,23 @@ TEST_F(MessageScreenTest, AListSendsItsSlotsUpToTheFirstEmptyOne) {
   EXPECT_EQ(Sent("CF"), (std::vector<std::string>{"CFNone", "CFYes ", "CFYes k1abc ",
                                                   "CFYes k1abc k2abc ", "CFYes k1abc k2abc "}));
   EXPECT_EQ(Sim("CF"), "YES K1ABC,K2ABC");
+}
+
+TEST_F(MessageScreenTest, ARefusedCallInAListShowsTheErrorAndStaysInTheList) {
+  std::string box;
+  Scan(ScanDown, 9);  // DFROM's mode
+  Key(KeyEnter);      // None
+  Key(KeyEnter);      // Yes
+  Scan(ScanDown);     // the first slot
+  Key(KeyEnter);
+  Keys("w1aw-99\r");  // no SSID above 15
+  Then([&] { box = Row(8); });
+  Key('x');
+  Run();
+  EXPECT_NE(box.find(ErrorText(6)), std::string::npos) << box;
+  EXPECT_STREQ(Messages.dfrom.calls[0], "w1aw-99");
+  EXPECT_EQ(Sent("DF"), (std::vector<std::string>{"DFNone", "DFYes ", "DFYes w1aw-99 "}));
+  EXPECT_EQ(Sim("DF"), "YES");
 }
 
 TEST_F(MessageScreenTest, CursorKeysSkipTheSecondRowsOfTheTexts) {

@@ -171,21 +171,26 @@ TEST_F(ParamsMenuTest, AComPortIsTakenAtOnceAndTheLinkStartsAgainOnIt) {
 TEST_F(ParamsMenuTest, TheReceiveWindowSizes) {
   const struct {
     const char* name;
+    int screen_rows;
     int item;
     const char* keys;
     int16_t rx25, rx43;
     int rx_rows, tx_rows;
   } cases[] = {
-      {"19 rows leave one for typing", 5, "19\r", 19, 28, 19, 1},
-      {"the 43-line size on a 25-line screen", 6, "30\r", 15, 30, 15, 5},
-      {"0 and 20 are asked again", 5, "0\r20\r12\r", 12, 28, 12, 8},
-      {"a letter is asked again", 5, "1x\r9\r", 9, 28, 9, 11},
-      {"Escape keeps the size", 5, "7\x1b", 15, 28, 15, 5},
-      {"so does an empty answer", 6, "\r", 15, 28, 15, 5},
+      {"19 rows leave one for typing", 25, 5, "19\r", 19, 28, 19, 1},
+      {"the 43-line size on a 25-line screen", 25, 6, "30\r", 15, 30, 15, 5},
+      {"the 43-line size on a 43-line screen", 43, 6, "37\r", 15, 37, 37, 1},
+      {"the 25-line size on a 43-line screen", 43, 5, "10\r", 10, 28, 28, 10},
+      {"0 and 20 are asked again", 25, 5, "0\r20\r12\r", 12, 28, 12, 8},
+      {"a letter is asked again", 25, 5, "1x\r9\r", 9, 28, 9, 11},
+      {"Escape keeps the size", 25, 5, "7\x1b", 15, 28, 15, 5},
+      {"so does an empty answer", 25, 6, "\r", 15, 28, 15, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
+    ScreenRows = c.screen_rows;
+    SetScreenGeometry();
     std::string title;
     Choose(c.item);
     Then([&] { title = Row(10); });
