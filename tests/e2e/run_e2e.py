@@ -709,6 +709,76 @@ def case_setup_and_parameters(build, work):
         t.close()
 
 
+def case_viewer_editor_shell(build, work):
+    """PACKET: the mode's help, a message file in the viewer with a search that misses, an editor
+    from VISUAL on it, and a shell; the controller is polled about every 1.15 s while the shell
+    runs, and the screen comes back each time."""
+    with open(os.path.join(work, "PKMES.1"), "wb") as f:
+        f.write(b"Message one\r\nsecond line\r\n")
+    editor = os.path.join(work, "editor.sh")
+    with open(editor, "w") as f:
+        f.write('#!/bin/sh\necho "edited by $0" >> "$1"\n')
+    os.chmod(editor, 0o755)
+    trace = os.path.join(work, "trace.log")
+    t = Tmux(work)
+    try:
+        t.start("VISUAL=%s SHELL=/bin/sh PS1='shell$ ' %s --sim --trace %s"
+                % (editor, os.path.join(build, "vorlane"), trace))
+        open_menu(t)
+        t.keys("Enter")
+        t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")
+        t.keys("M-h")
+        t.wait_for(r"PACKET SCREEN(.|\n)*Hit Any Key to Continue")
+        t.keys("x")
+        t.wait_for(r"ESC to Exit")
+        t.keys("C-F1")
+        t.wait_for(r"Specify File to View")
+        t.keys("Enter")
+        screen = t.wait_for(r"Line #:0001  File:PKMES\.1")
+        expect("Message one" in screen and "second line" in screen, screen)
+        t.keys("F3")
+        t.wait_for(r"Search String")
+        t.keys("Enter")
+        t.wait_for(r"Enter Search String")
+        t.keys("nowhere", "Enter")
+        t.keys("F3")
+        t.wait_for(r"Search Next")
+        t.keys("Down", "Enter")
+        t.wait_for(r"No Match Found !")
+        t.keys("x")
+        t.keys("Escape")
+        t.wait_for(r"ESC to Exit")
+        t.keys("M-e")
+        t.wait_for(r"Specify File to Edit")
+        t.keys("Enter")
+        t.wait_for(r"ESC to Exit")
+        deadline = time.time() + 10
+        while "edited by" not in open(os.path.join(work, "PKMES.1")).read():
+            expect(time.time() < deadline, "the editor did not run on PKMES.1")
+            time.sleep(0.1)
+        t.keys("M-d")
+        t.wait_for(r"shell\$")
+        t.keys("echo in-the-shell", "Enter")
+        t.wait_for(r"in-the-shell")
+        time.sleep(5)
+        t.keys("exit", "Enter")
+        screen = t.wait_for(r"ESC to Exit(.|\n)*CONVERSE")
+        expect("in-the-shell" not in screen, "the shell's text stayed on the screen:\n" + screen)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        exit_from_menu(t)
+        expect(t.stty_kept(), "the terminal's modes were not given back")
+        polls = [int(line.split()[0]) for line in trace_lines(trace)
+                 if line.split()[1:4] == ["tx", "frame", "4F"] and line.endswith('"GG"')]
+        # The terminal polls about every 450 ms; only the tick poller leaves a second or so
+        # between two polls (21 ticks of 1/18.2 s), several times while the shell ran.
+        gaps = [b - a for a, b in zip(polls, polls[1:])]
+        tick_gaps = [gap for gap in gaps if 900 <= gap <= 2000]
+        expect(len(tick_gaps) >= 3, "no polls from the tick while the shell ran: %s" % gaps)
+    finally:
+        t.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
