@@ -21,26 +21,46 @@ void SetScreenGeometry() {
   TxRows = ScreenRows - RxRows - 5;
 }
 
-// The first entry starts empty and the count at 0; lines are added by whoever fills the store.
 void ScrollBackAllocate(int size) {
   ScrollBackRelease();
   if (size < 1) return;
-  ScrollBackStore.lines =
-      static_cast<char**>(std::calloc(static_cast<size_t>(size), sizeof(char*)));
+  const size_t cells = static_cast<size_t>(size) * ScrollBackWidth;
+  ScrollBackStore.lines = static_cast<VideoCell*>(std::calloc(cells, sizeof(VideoCell)));
   if (ScrollBackStore.lines == nullptr) return;  // the program runs on without a scroll-back
   ScrollBackStore.size = size;
-  ScrollBackStore.used = 0;
 }
 
-// Every stored line from the last to the first, then the array.
 void ScrollBackRelease() {
-  if (ScrollBackStore.lines == nullptr) return;
-  for (int i = ScrollBackStore.size - 1; i >= 0; --i) {
-    std::free(ScrollBackStore.lines[i]);
-    ScrollBackStore.lines[i] = nullptr;
-  }
   std::free(ScrollBackStore.lines);
   ScrollBackStore = ScrollBack{};
+}
+
+void ScrollBackClear() {
+  ScrollBackStore.used = 0;
+  ScrollBackStore.first = 0;
+}
+
+void ScrollBackAdd(const VideoCell* cells, int count) {
+  ScrollBack& s = ScrollBackStore;
+  if (s.lines == nullptr || s.size < 1) return;
+  int slot = 0;
+  if (s.used < s.size) {
+    slot = (s.first + s.used) % s.size;
+    s.used++;
+  } else {
+    slot = s.first;
+    s.first = (s.first + 1) % s.size;
+  }
+  VideoCell* line = s.lines + static_cast<size_t>(slot) * ScrollBackWidth;
+  const int kept = count < 0 ? 0 : (count > ScrollBackWidth ? ScrollBackWidth : count);
+  const uint8_t attr = kept > 0 ? cells[kept - 1].attr : 0x07;
+  for (int i = 0; i < ScrollBackWidth; ++i) line[i] = i < kept ? cells[i] : VideoCell{' ', attr};
+}
+
+const VideoCell* ScrollBackLine(int i) {
+  const ScrollBack& s = ScrollBackStore;
+  if (s.lines == nullptr || i < 0 || i >= s.used) return nullptr;
+  return s.lines + static_cast<size_t>((s.first + i) % s.size) * ScrollBackWidth;
 }
 
 void SettingsReset() {

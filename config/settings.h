@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pc/video.h"
+
 #include "config/colours.h"
 
 struct ProgramSettings {
@@ -43,15 +45,26 @@ void SetScreenGeometry();
 extern int CurrentMode;
 enum Mode : int { ModePacket, ModeAmtor, ModeBaudot, ModeAscii, ModeMorse };
 
-// The receive window's scroll-back store: references to stored screen lines.
+// The receive window's scroll-back store: the lines that scrolled off the top of the receive
+// window, oldest first, each kept whole with its colours (ScrollBackWidth cells). When the store
+// is full the oldest line goes.
+constexpr int ScrollBackWidth = 80;
 struct ScrollBack {
-  char** lines = nullptr;
+  VideoCell* lines = nullptr;  // size lines of ScrollBackWidth cells, a ring from first
   int size = 0;
   int used = 0;
+  int first = 0;
 };
 extern ScrollBack ScrollBackStore;
+// A new, empty store of size lines (none when size < 1 or there is no memory for it).
 void ScrollBackAllocate(int size);
 void ScrollBackRelease();
+// Forgets every line; the store keeps its size.
+void ScrollBackClear();
+// Adds one line of count cells (blanks to the right of them), dropping the oldest when full.
+void ScrollBackAdd(const VideoCell* cells, int count);
+// Line i of the store, 0 the oldest; nullptr outside 0 .. used - 1.
+const VideoCell* ScrollBackLine(int i);
 
 // Everything above back to how the program starts (the scroll-back released).
 void SettingsReset();

@@ -1,5 +1,4 @@
 #include "terminal/commands.h"
-#include "terminal/qsolog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +19,9 @@
 #include "terminal/divider.h"
 #include "terminal/keydefs.h"
 #include "terminal/mail.h"
+#include "terminal/qsolog.h"
 #include "terminal/screen.h"
+#include "terminal/scrollback.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
 #include "ui/keys.h"
@@ -324,6 +325,17 @@ int MiniLogKey(CommandContext&, const CommandCell&) {
   return 0;
 }
 
+int ScrollBack(CommandContext& c, const CommandCell&) {
+  ScrollBackView();
+  VidGetCursor(c.cursor_row, c.cursor_col);
+  return 0;
+}
+
+int ClearScrollBack(CommandContext&, const CommandCell&) {
+  ScrollBackClearCommand();
+  return 0;
+}
+
 int SendMacro(CommandContext& c, const CommandCell&) {
   const char* text = MacroForScan(c.scan);
   int len = static_cast<int>(strnlen(text, MacroTextSize - 1));
@@ -378,8 +390,10 @@ constexpr CommandRow Commands[] = {
     Same(0x32, Macros),       // Alt-M
     Same(0x12, CallEditor),   // Alt-E
     Same(0x20, ShellToDos),   // Alt-D
-    Same(ScanHome, QsoLog),   // Home
-    Same(0x26, MiniLogKey),   // Alt-L
+    Same(ScanPgUp, ScrollBack),
+    Same(ScanCtrlPgUp, ClearScrollBack),
+    Same(ScanHome, QsoLog),  // Home
+    Same(0x26, MiniLogKey),  // Alt-L
     Same(0x78, SendMacro),
     Same(0x79, SendMacro),
     Same(0x7A, SendMacro),

@@ -72,6 +72,7 @@ void OpenWindows() {
   const uint8_t tx_attr = Colour(SlotTxText);
   const uint8_t rx_attr = Colour(SlotRxText);
   ReceiveWindow = WinOpen(0, 0, RxRows, VideoColumns, 0, rx_attr, rx_attr);
+  if (ReceiveWindow != nullptr) ReceiveWindow->scrolled_off = ScrollBackAdd;
   TransmitWindow = WinOpen(RxRows + 1, 0, TxRows, VideoColumns, 0, tx_attr, tx_attr);
   DividerWindow = WinOpen(RxRows, 0, 1, VideoColumns, 0, tx_attr, tx_attr);
   StatusWindow = WinOpen(ScreenRows - 3, 1, 2, VideoColumns - 2, 1, Colour(SlotStatusBorder),

@@ -24,6 +24,8 @@ struct TextWindow {
   int bordered = 0;
   int save_row_bytes = 0;
   int save_offset = 0;
+  // Called with the window's top row just before text scrolls it off the top, when set.
+  void (*scrolled_off)(const VideoCell* cells, int count) = nullptr;
 };
 
 // Sets up the screen (43 rows when asked and possible) and opens the base window. Returns true

@@ -33,6 +33,7 @@ static void PlaceCursor(TextWindow* w) {
 }
 
 static void ScrollUpOne(TextWindow* w) {
+  if (w->scrolled_off != nullptr) w->scrolled_off(&VideoPage().cells[w->top][w->left], w->width);
   VidScrollUp(1, w->top, w->left, w->top + w->height - 1, w->left + w->width - 1, w->text_attr);
 }
 

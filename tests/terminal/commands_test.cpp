@@ -122,9 +122,9 @@ TEST_F(CommandTest, FixedCommandsByKeyAndMode) {
 TEST_F(CommandTest, KeysWithoutACommandDoNothing) {
   const FixedCase cases[] = {
       {ModePacket, 0x30, ""},  // Alt-B belongs to the dumb terminal
-      {ModeAmtor, 0x30, ""},      {ModeBaudot, ScanF8, ""}, {ModeMorse, ScanF6, ""},
-      {ModeAmtor, 0x6C, ""},      {ModeAscii, ScanEnd, ""}, {ModeMorse, 0x58, ""},
-      {ModePacket, ScanPgUp, ""}, {ModePacket, 0x84, ""},   {ModePacket, 0x15, ""},
+      {ModeAmtor, 0x30, ""},  {ModeBaudot, ScanF8, ""}, {ModeMorse, ScanF6, ""},
+      {ModeAmtor, 0x6C, ""},  {ModeAscii, ScanEnd, ""}, {ModeMorse, 0x58, ""},
+      {ModePacket, 0x15, ""},
   };
   for (const FixedCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " scan " << int{c.scan});
