@@ -35,6 +35,26 @@ void ScrollBackRelease() {
   ScrollBackStore = ScrollBack{};
 }
 
+int ScrollBackResize(int lines, void* (*allocate)(size_t count, size_t size)) {
+  if (lines < 1) return -1;
+  const size_t cells = static_cast<size_t>(lines) * ScrollBackWidth;
+  auto* table = static_cast<VideoCell*>(allocate(cells, sizeof(VideoCell)));
+  if (table == nullptr) return -1;
+  const int used = ScrollBackStore.lines != nullptr ? ScrollBackStore.used : 0;
+  const int kept = used < lines ? used : lines;
+  for (int i = 0; i < kept; ++i) {
+    const VideoCell* line = ScrollBackLine(used - kept + i);
+    std::memcpy(table + static_cast<size_t>(i) * ScrollBackWidth, line,
+                sizeof(VideoCell) * ScrollBackWidth);
+  }
+  std::free(ScrollBackStore.lines);
+  ScrollBackStore.lines = table;
+  ScrollBackStore.size = lines;
+  ScrollBackStore.used = kept;
+  ScrollBackStore.first = 0;
+  return 0;
+}
+
 void ScrollBackClear() {
   ScrollBackStore.used = 0;
   ScrollBackStore.first = 0;

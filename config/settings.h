@@ -2,6 +2,7 @@
 // The program's settings record, in the order of the settings file, its built-in values, and the
 // state the command line and the screen set-up leave for the rest of the program.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/video.h"
@@ -59,6 +60,10 @@ extern ScrollBack ScrollBackStore;
 // A new, empty store of size lines (none when size < 1 or there is no memory for it).
 void ScrollBackAllocate(int size);
 void ScrollBackRelease();
+// Gives the store room for lines, keeping its newest lines in their order; the table comes from
+// allocate (calloc's arguments and result). Returns 0, or -1 with the store unchanged when lines
+// is below 1 or there is no memory.
+int ScrollBackResize(int lines, void* (*allocate)(size_t count, size_t size));
 // Forgets every line; the store keeps its size.
 void ScrollBackClear();
 // Adds one line of count cells (blanks to the right of them), dropping the oldest when full.

@@ -253,26 +253,7 @@ int ProgramParamMenu() {
 }
 
 int ResizeLineStore(int lines) {
-  if (lines < 1) return -1;
-  auto* table = static_cast<char**>(LineStoreAllocate(static_cast<size_t>(lines), sizeof(char*)));
-  if (table == nullptr) return -1;
-  std::memset(table, 0, static_cast<size_t>(lines) * sizeof(char*));
-
-  ScrollBack& store = ScrollBackStore;
-  const int used = store.lines != nullptr ? store.used : 0;
-  const int kept = used < lines ? used : lines;
-  const int first_kept = used - kept;
-  for (int i = 0; i < store.size && store.lines != nullptr; ++i) {
-    if (i >= first_kept && i < used) {
-      table[i - first_kept] = store.lines[i];
-    } else {
-      std::free(store.lines[i]);
-    }
-  }
-  std::free(store.lines);
-  store.lines = table;
-  store.size = lines;
-  store.used = kept;
+  if (ScrollBackResize(lines, LineStoreAllocate) != 0) return -1;
   ProgramConfig.scroll_back_size = static_cast<int16_t>(lines);
   return 0;
 }

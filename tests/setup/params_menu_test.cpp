@@ -233,7 +233,7 @@ TEST_F(ParamsMenuTest, TheScrollBackSizeFrom20To900) {
 
 TEST_F(ParamsMenuTest, NoMemoryForTheStoreKeepsTheOldOneAndTheProgramGoesOn) {
   ScrollBackAllocate(200);
-  char** before = ScrollBackStore.lines;
+  const VideoCell* before = ScrollBackStore.lines;
   LineStoreAllocate = NoMemory;
   std::string text;
   Choose(8);
@@ -252,14 +252,18 @@ void FillStore(int count, int used) {
   ScrollBackAllocate(count);
   for (int i = 0; i < used; ++i) {
     const std::string text = "L" + std::to_string(i);
-    ScrollBackStore.lines[i] = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(ScrollBackStore.lines[i], text.c_str(), text.size() + 1);
+    VideoCell cells[8];
+    for (size_t k = 0; k < text.size(); ++k) cells[k] = VideoCell{static_cast<uint8_t>(text[k]), 7};
+    ScrollBackAdd(cells, static_cast<int>(text.size()));
   }
-  ScrollBackStore.used = used;
 }
 std::vector<std::string> StoreLines() {
   std::vector<std::string> lines;
-  for (int i = 0; i < ScrollBackStore.used; ++i) lines.emplace_back(ScrollBackStore.lines[i]);
+  for (int i = 0; i < ScrollBackStore.used; ++i) {
+    std::string text;
+    for (int k = 0; k < ScrollBackWidth; ++k) text += static_cast<char>(ScrollBackLine(i)[k].ch);
+    lines.push_back(text.substr(0, text.find(' ')));
+  }
   return lines;
 }
 
@@ -272,9 +276,7 @@ TEST_F(ParamsMenuTest, ResizingKeepsTheNewestLinesInTheirOrder) {
   ASSERT_EQ(ResizeLineStore(3), 0);
   EXPECT_EQ(StoreLines(), (std::vector<std::string>{"L5", "L6", "L7"}));
   EXPECT_EQ(ProgramConfig.scroll_back_size, 3);
-  for (int i = ScrollBackStore.used; i < ScrollBackStore.size; ++i) {
-    EXPECT_EQ(ScrollBackStore.lines[i], nullptr);
-  }
+  EXPECT_EQ(ScrollBackLine(ScrollBackStore.used), nullptr);
 }
 
 TEST_F(ParamsMenuTest, ResizingWithoutMemoryChangesNothing) {
