@@ -91,7 +91,7 @@ static void CloseAtExit() {
 int TraceOpen(const char* path) {
   std::lock_guard<std::mutex> hold(TraceLock);
   if (TraceFile != nullptr) std::fclose(TraceFile);
-  TraceFile = std::fopen(path, "a");
+  TraceFile = std::fopen(path, "ae");  // "e": not inherited by the editor or the shell
   TraceOn = TraceFile != nullptr;
   if (!TraceOn) return -1;
   std::setvbuf(TraceFile, nullptr, _IOLBF, 0);  // readable while the program runs
