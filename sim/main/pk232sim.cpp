@@ -341,6 +341,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Before the path is printed: whoever reads it may send a signal at once.
+  PcOnTerminate(OnTerminate);
   if (listen_port >= 0) {
     // The controller's output goes to the client being served, if any (SimLock is held).
     options.send = [](const uint8_t* bytes, size_t count) {
@@ -382,7 +384,6 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  PcOnTerminate(OnTerminate);
   if (control) std::thread(ReadInput).detach();
   bool quit = false;
   while (!quit && TerminateSignal.load() == 0) {

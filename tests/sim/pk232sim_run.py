@@ -113,6 +113,19 @@ def case_input_null(build):
     expect(status == 143, "exit %d after SIGTERM" % status)
 
 
+def case_signal_at_once(build):
+    """A signal sent the moment the path (or port) is printed still runs the orderly stop."""
+    for args in ([], ["--listen", "0"]):
+        for _ in range(10):
+            proc = subprocess.Popen([os.path.join(build, "pk232sim")] + args,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+            where = proc.stdout.readline().strip()
+            expect(where != "", "pk232sim printed nothing")
+            status = stop(proc)
+            expect(status == 143, "%s: exit %d after SIGTERM at once" % (args, status))
+
+
 def case_control(build):
     """With --control each line is a command answered by one line; "quit" ends it with 0, and so
     does the end of standard input."""
@@ -326,6 +339,7 @@ def case_listen_loopback(build):
 
 
 CASES = {
+    "signal_at_once": case_signal_at_once,
     "listen_loopback": case_listen_loopback,
     "listen_raw": case_listen_raw,
     "listen_telnet": case_listen_telnet,
