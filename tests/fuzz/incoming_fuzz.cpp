@@ -6,7 +6,6 @@
 #include "tests/fuzz/incoming_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > RxRingSize) size = RxRingSize;
   IncomingRun run = HandleFramesFromBytes(data, size);
   if (!run.sound) std::abort();
   return 0;
