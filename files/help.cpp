@@ -18,6 +18,9 @@
 #include "ui/video.h"
 #include "ui/window.h"
 
+#ifndef VORLANE_SOURCE_DATA_DIR
+#define VORLANE_SOURCE_DATA_DIR ""
+#endif
 #ifndef VORLANE_DATA_DIR
 #define VORLANE_DATA_DIR "/usr/local/share/vorlane"
 #endif
@@ -64,9 +67,12 @@ HelpFiles HelpLocate() {
     return files;
   }
   const char* env = std::getenv("VORLANE_DATA");
-  const char* dirs[] = {env != nullptr && env[0] != '\0' ? env : nullptr, VORLANE_DATA_DIR};
+  // VORLANE_DATA, when set, names the one data directory; otherwise the installed one, then the
+  // source tree's.
+  const bool named = env != nullptr && env[0] != '\0';
+  const char* dirs[] = {named ? env : VORLANE_DATA_DIR, named ? nullptr : VORLANE_SOURCE_DATA_DIR};
   for (const char* dir : dirs) {
-    if (dir == nullptr) continue;
+    if (dir == nullptr || dir[0] == '\0') continue;
     fs::path source = fs::path(dir) / SourceName;
     if (!IsFile(source)) continue;
     files.source = source.string();

@@ -6,10 +6,11 @@
 // HELP.FIL with CR LF line ends. The header is read into HelpIndex at start-up; a request seeks to
 // its topic and shows it until a key or a click.
 //
-// HELP.FIL is looked for in the current directory, then in $VORLANE_DATA, then in the installed
-// data directory. PKHELP.1 lives beside the HELP.FIL found when that directory is writable, else
-// in the current directory; it is built again whenever it is not the indexed copy of that
-// HELP.FIL (missing, damaged, made from another or an older HELP.FIL).
+// HELP.FIL is looked for in the current directory, then in $VORLANE_DATA when it is set, else in
+// the installed data directory and last, for a program run from its build tree, in the source
+// tree's data/ (compiled in). PKHELP.1 lives beside the HELP.FIL found when that directory is
+// writable, else in the current directory; it is built again whenever it is not the indexed copy of
+// that HELP.FIL (missing, damaged, made from another or an older HELP.FIL).
 
 #include <cstddef>
 #include <cstdint>
