@@ -4,6 +4,8 @@
 #include "config/settings.h"
 #include "files/outside.h"
 #include "link/start.h"
+#include "setup/colours_menu.h"
+#include "setup/filesmenu.h"
 #include "setup/params_menu.h"
 #include "setup/screens.h"
 #include "terminal/dumb.h"
@@ -27,6 +29,8 @@ constexpr int ExitEntry = 14;
 constexpr int SignalEntry = 5;
 constexpr int DumbTerminalEntry = 6;
 constexpr int SetupEntry = 8;
+constexpr int ColoursEntry = 9;
+constexpr int FilesEntry = 10;
 constexpr int ParametersEntry = 11;
 constexpr int ShellEntry = 12;
 constexpr int EditorEntry = 13;
@@ -55,6 +59,10 @@ void CarryOut(int entry) {
   } else if (entry == EditorEntry && !EditorCommand().empty()) {
     WithCaptureSuspended(EditAnyFile);
     CaptureNoticeBox();
+  } else if (entry == ColoursEntry) {
+    ColoursMenu();
+  } else if (entry == FilesEntry) {
+    FilesMenu();
   }
 }
 

@@ -8,13 +8,16 @@
 #include "app/mainmenu.h"
 #include "config/colours.h"
 #include "config/settings.h"
-#include "device/init.h"
+#include "device/params.h"
 #include "files/help.h"
 #include "link/frames.h"
 #include "link/serial.h"
 #include "link/start.h"
 #include "pc/system.h"
 #include "pc/video.h"
+#include "setup/config.h"
+#include "setup/startload.h"
+#include "terminal/commands.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -163,15 +166,12 @@ void RunProgram(const CommandLine& command_line) {
   // Screen, colours and mouse, first in 25 lines.
   bool monochrome = VideoMonochrome();
   ColourSchemeSelect(monochrome);
-  for (int slot = 0; slot < ColourSlotCount; ++slot) {
-    ProgramConfig.colours[slot] = static_cast<int16_t>(ColourScheme[slot]);
-  }
   ScreenInit(0x07, false);
   MouseInit(!monochrome);
   MouseShow();
 
-  // The settings file is not read yet: the built-in settings hold, and without a settings file
-  // the mail override has no effect.
+  // The settings file; a first run asks for the COM port over the blank screen and writes it.
+  ConfigLoad();
   WinCloseAll();
   Want43Lines = ScreenInit(0x07, Want43Lines);
   ScreenRows = Want43Lines ? 43 : 25;
@@ -196,8 +196,9 @@ void RunProgram(const CommandLine& command_line) {
   SendHostSetup();
   WinClose(box);
 
-  // No defaults file yet: the built-in parameter values go to the controller.
-  ControllerInit();
+  // The parameter defaults and their download, the macros; the Morse speed prompt offers MSPEED.
+  StartupLoad();
+  std::snprintf(MorseSpeedText, sizeof MorseSpeedText, "%.3s", HfValues[PlaceMSPEED]);
   ScrollBackAllocate(ProgramConfig.scroll_back_size);
 
   MainMenu();

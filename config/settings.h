@@ -19,7 +19,9 @@ struct ProgramSettings {
   int16_t rx_rows_25 = 15;
   int16_t rx_rows_43 = 28;
   int16_t irq = 4;
-  int16_t colours[ColourSlotCount] = {};  // copied into ColourScheme
+  // The colour display's scheme; copied into ColourScheme when the display has colours.
+  int16_t colours[ColourSlotCount] = {3,  33, 43, 32, 48, 56, 2, 3,  6, 4, 76,
+                                      18, 27, 32, 23, 3,  33, 3, 33, 3, 33};
   int16_t reserved = 1;
   int16_t scroll_back_size = 200;
   char defaults_file[14] = "PKDEF_.DEF";

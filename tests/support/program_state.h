@@ -15,6 +15,7 @@
 #include "link/serial.h"
 #include "link/start.h"
 #include "pc/headless/headless.h"
+#include "setup/macrofile.h"
 #include "terminal/commands.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
@@ -27,6 +28,7 @@ inline void ResetProgramState(uint32_t idle_limit_ms = 60000) {
   HeadlessSetIdleLimit(idle_limit_ms);
   SettingsReset();
   MacrosReset();
+  MacroFileReset();
   ParamsReset();
   IncomingReset();
   CaptureReset();

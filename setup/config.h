@@ -1,0 +1,38 @@
+#pragma once
+// The settings file PKDEF_.CFG: the settings record on one line of text without a line end, its
+// 39 fields in record order separated by one blank each. Fields 1 to 32 are signed decimal
+// numbers, field 34 (the port base) lower-case hexadecimal without prefix, the rest names as they
+// are, so an empty name leaves its separating blanks. The built-in settings give
+//   9600 0 1 0 1 0 15 28 4 <21 colours> 1 200 PKDEF_.DEF 3f8 PKCALL.DEF PKCALL.DAT<3 blanks>
+// Reading takes the same items in order and stops quietly where the file ends; a number out of
+// its field's range is not taken (the field keeps its value), and the interrupt line and port
+// base always follow the COM port number.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/settings.h"
+
+constexpr char ConfigFileName[] = "PKDEF_.CFG";
+// Longest line the writer makes (39 fields at their longest) and the most the reader looks at.
+constexpr int ConfigLineSize = 512;
+constexpr int ConfigReadSize = 4096;
+constexpr int ConfigFieldCount = 39;
+
+// The line for settings, NUL-terminated in line (ConfigLineSize bytes); returns its length. A
+// name is written up to its first blank or control character, which would end it on reading.
+int ConfigFormat(const ProgramSettings& settings, char* line);
+// Reads the items of text (size bytes) into settings in field order; returns how many fields were
+// read (0 to 39), taken or not. Names are cut to their capacity. An item that is no number where
+// a number belongs ends the reading there.
+int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings);
+
+// Reads PKDEF_.CFG into ProgramConfig. When the file does not exist (a first run), the COM port
+// list asks for the port and the file is written with the settings as they are; nothing is read
+// then. After a read the mail override of the command line replaces "Save/Restore Mail", and on a
+// colour display the colours become the scheme in use (a monochrome display keeps its own). A
+// file that cannot be written or read gets the file error box; the settings in memory then stay
+// as they were.
+void ConfigLoad();
+// Writes ProgramConfig to PKDEF_.CFG (in one step: the old file stays whole when it fails).
+void ConfigSave();

@@ -1,0 +1,31 @@
+#pragma once
+// The parameter defaults file (PKDEF_.DEF unless the settings name another): the whole parameter
+// table, so that the controller is set up the same way at every start. A text part of 154
+// fields, each a value text exactly as held (blanks included) followed by a comma, with no other
+// separators, is followed at once by a binary part of 486 bytes:
+//   text:   packet places 0-56, HF places 0-25, FAX places 0-32, the NAVMSG and NAVSTN list
+//           texts, then CFROM's mode and slots 1-8, DFROM, MFROM and MTO the same way;
+//   binary: UNPROTO 120, BTEXT 120, CTEXT 120, AAB 24, MBX first call 11, MBX second call 11,
+//           MDPRMPT 80 bytes; each text NUL-terminated inside its block when shorter.
+// PACTIME's interval and the four MFILTER bytes are not in the file.
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int DefaultsFieldCount = 154;
+constexpr int DefaultsBinarySize = 486;
+constexpr int DefaultsFileSize = 1400;  // the most a file holds and the most read of one
+
+// The file's bytes for the table as it stands into bytes (DefaultsFileSize); returns their count.
+// A comma inside a value would end it early on reading and is written as a blank.
+int DefaultsFormat(uint8_t* bytes);
+// Fills the table from the file's bytes. Fields are taken in order up to the last comma found
+// (the text part ends at a NUL byte), each cut to its place's capacity; the binary blocks only
+// after all 154 fields, and each only when the file holds the whole block. What is not in the
+// bytes keeps its value. Returns the number of fields taken.
+int DefaultsParse(const uint8_t* bytes, size_t size);
+
+// Reads the named file into the table; returns 0, or -1 when it cannot be opened or read.
+int DefaultsRead(const char* name);
+// Writes the table to the named file in one step; returns 0, or -1 (the old file unchanged).
+int DefaultsWrite(const char* name);

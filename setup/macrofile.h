@@ -1,0 +1,30 @@
+#pragma once
+// The macro file (PK.MAC unless another is set for the run): the ten keyboard macros as ten
+// records of 61 bytes, macro 0 (Alt-1) first, each its text NUL-terminated. The file is text in
+// the DOS way: a line feed is written as CR LF and CR LF reads back as a line feed, and a Ctrl-Z
+// byte (0x1A) ends it on reading.
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int MacroRecordSize = 61;
+constexpr int MacroFileMaxSize = 2 * 10 * MacroRecordSize;  // every byte a line feed
+
+// The macro file's name for the run (not stored in the settings).
+extern char MacroFileName[14];
+
+// The file's bytes for the macros into bytes (MacroFileMaxSize); returns their count. The bytes
+// after each text's NUL are written as zeros.
+int MacroFormat(uint8_t* bytes);
+// Fills the macros from the file's bytes: whole records as they are, with byte 60 forced to NUL;
+// a record the file ends inside holds what there is; records the file does not reach keep their
+// text. Returns the number of records taken (a cut one included).
+int MacroParse(const uint8_t* bytes, size_t size);
+
+// Reads the named file into the macros; returns 0, or -1 when it cannot be opened or read.
+int MacrosRead(const char* name);
+// Writes the macros to the named file in one step; returns 0, or -1 (the old file unchanged).
+int MacrosWrite(const char* name);
+
+// The macro file name back to PK.MAC.
+void MacroFileReset();
