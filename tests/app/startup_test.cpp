@@ -10,6 +10,8 @@
 #include "pc/headless/headless.h"
 #include "pc/video.h"
 #include "tests/support/sim_line.h"
+#include "tests/support/station_files.h"
+#include "tests/support/temp_dir.h"
 #include "ui/keys.h"
 
 namespace {
@@ -34,6 +36,8 @@ std::string Row(int row) {
 
 TEST(Startup, PowerOnControllerIsBroughtUpAndTakenDownInOrder) {
   HeadlessReset();
+  TempDir dir;
+  WriteStationFiles();
   HeadlessSetTime(636818700);  // 1990-03-07 14:05 UTC
   SimLine line(SimPowerOn);
 

@@ -8,11 +8,23 @@ wrapper that writes them to a file.
 import argparse
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+
+# The files of a station that has run the program before; every case starts with them but those
+# that show a first run in an empty directory.
+STATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "station")
+FIRST_RUN_CASES = {"first_run"}
+
+
+def copy_station(work):
+    for name in os.listdir(STATION):
+        shutil.copy(os.path.join(STATION, name), work)
 
 
 class Tmux:
@@ -187,6 +199,49 @@ def case_startup_exit(build, work):
         t.close()
 
 
+def case_first_run(build, work):
+    """A first run in an empty directory: the COM port list, the settings file, the download,
+    the Configuration Menu, the defaults file; the second run asks nothing."""
+    t = Tmux(work)
+    vorlane = os.path.join(build, "vorlane")
+    try:
+        t.start("%s --sim" % vorlane)
+        screen = t.wait_for(r"Enter Com Port #")
+        for port in range(4):
+            expect("COM Port %d  /dev/ttyS%d" % (port + 1, port) in screen, screen)
+        expect(re.search(r"This run uses /dev/\S+ instead", screen), screen)
+        t.keys("Enter")
+        t.wait_for(r"Hit Any Key to Continue")
+        with open(os.path.join(work, "PKDEF_.CFG"), "rb") as f:
+            written = f.read()
+        with open(os.path.join(STATION, "PKDEF_.CFG"), "rb") as f:
+            expect(written == f.read(), "PKDEF_.CFG is not the built-in line: %r" % written)
+        expect(not os.path.exists(os.path.join(work, "PKDEF_.DEF")), "PKDEF_.DEF came too early")
+        t.keys("x")
+        screen = t.wait_for(r"Configuration Menu", timeout=60)
+        expect("SETUP Default Parameters" in screen and "Set COLOURS" in screen, screen)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu", timeout=30)
+        with open(os.path.join(work, "PKDEF_.DEF"), "rb") as f:
+            written = f.read()
+        with open(os.path.join(STATION, "PKDEF_.DEF"), "rb") as f:
+            expect(written == f.read(), "PKDEF_.DEF is not the built-in table: %r" % written)
+        exit_from_menu(t)
+    finally:
+        t.close()
+    t = Tmux(work)
+    try:
+        t.start("%s --sim" % vorlane)
+        open_menu(t)
+        screen = t.screen()
+        expect("Enter Com Port" not in screen and "Configuration Menu" not in screen, screen)
+        exit_from_menu(t)
+    finally:
+        t.close()
+
+
 def case_host_mode_start(build, work):
     """A controller already in host mode gets nine "*", one CR, then HP Y and no HOST ON."""
     sim = Sim(build, "host")
@@ -254,6 +309,7 @@ def case_device_in_use(build, work):
     first = Tmux(work)
     second_work = os.path.join(work, "second")
     os.mkdir(second_work)
+    copy_station(second_work)
     second = Tmux(second_work)
     try:
         vorlane = os.path.join(build, "vorlane")
@@ -788,6 +844,8 @@ def main():
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="vorlane-e2e-") as work:
+        if args.case not in FIRST_RUN_CASES:
+            copy_station(work)
         try:
             CASES[args.case](os.path.abspath(args.build), work)
         except AssertionError as failure:
