@@ -5,6 +5,7 @@
 #include "config/colours.h"
 #include "setup/colours_menu.h"
 #include "setup/filesmenu.h"
+#include "setup/screens.h"
 #include "ui/menu.h"
 
 static const char* const ConfigurationItems[] = {
@@ -31,6 +32,7 @@ void ConfigurationMenu() {
     chosen = MenuSelect(menu);
     switch (chosen) {
       case 0:
+        SetupScreens();
         break;
       case 1:
         FilesMenu();
