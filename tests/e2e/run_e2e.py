@@ -206,7 +206,8 @@ def case_first_run(build, work):
     vorlane = os.path.join(build, "vorlane")
     try:
         t.start("%s --sim" % vorlane)
-        screen = t.wait_for(r"Enter Com Port #")
+        # The list is complete once its last port and the note under it are drawn.
+        screen = t.wait_for(r"Enter Com Port #(.|\n)*COM Port 4  /dev/ttyS3(.|\n)*This run uses")
         for port in range(4):
             expect("COM Port %d  /dev/ttyS%d" % (port + 1, port) in screen, screen)
         expect(re.search(r"This run uses /dev/\S+ instead", screen), screen)
@@ -218,7 +219,7 @@ def case_first_run(build, work):
             expect(written == f.read(), "PKDEF_.CFG is not the built-in line: %r" % written)
         expect(not os.path.exists(os.path.join(work, "PKDEF_.DEF")), "PKDEF_.DEF came too early")
         t.keys("x")
-        screen = t.wait_for(r"Configuration Menu", timeout=60)
+        screen = t.wait_for(r"Configuration Menu(.|\n)*Return To Communications Menu", timeout=60)
         expect("SETUP Default Parameters" in screen and "Set COLOURS" in screen, screen)
         t.keys("NPage")
         time.sleep(0.3)
