@@ -9,6 +9,8 @@
 #include "config/settings.h"
 #include "pc/headless/headless.h"
 #include "tests/support/sim_line.h"
+#include "tests/support/station_files.h"
+#include "tests/support/temp_dir.h"
 #include "ui/keys.h"
 
 namespace {
@@ -49,6 +51,8 @@ TEST(BaudOption, TakesTheControllersRatesOnly) {
 
 TEST(BaudOption, TheRunOpensTheLineAtThatRate) {
   HeadlessReset();
+  TempDir dir;
+  WriteStationFiles();
   SimLine line(SimHostMode);
   int rate_in_menu = 0;
   HeadlessPushKeys("q");  // the start-up box
