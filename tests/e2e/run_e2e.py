@@ -224,7 +224,8 @@ def case_first_run(build, work):
         t.keys("NPage")
         time.sleep(0.3)
         t.keys("Enter")
-        t.wait_for(r"Communications Menu", timeout=30)
+        # The Configuration Menu's last item names the Communications Menu too.
+        t.wait_for(r"PACKET Screen(.|\n)*Exit Program", timeout=30)
         with open(os.path.join(work, "PKDEF_.DEF"), "rb") as f:
             written = f.read()
         with open(os.path.join(STATION, "PKDEF_.DEF"), "rb") as f:
