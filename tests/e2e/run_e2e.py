@@ -837,6 +837,55 @@ def case_viewer_editor_shell(build, work):
         t.close()
 
 
+def case_dumb_terminal(build, work):
+    """The dumb terminal: MYCALL answered by the controller's command line, a capture of what is
+    shown, an upload of PKMES.1, and host mode back (with the set-up sent again) after ESC."""
+    with open(os.path.join(work, "PKMES.1"), "wb") as f:
+        f.write(b"MYCALL\r")
+    trace = os.path.join(work, "dumb.log")
+    t = Tmux(work)
+    try:
+        t.start("%s --sim --trace %s" % (os.path.join(build, "vorlane"), trace))
+        open_menu(t)
+        for _ in range(6):
+            t.keys("Down")
+        t.keys("Enter")
+        t.wait_for(r"Terminal Mode \.\.\. ESC to Exit(.|\n)*cmd:")
+        t.keys("MYCALL", "Enter")
+        t.wait_for(r"MYCALL +PK232")
+        t.keys("F1")
+        t.wait_for(r"Enter CAPTURE Filename")
+        t.keys("Enter")
+        t.wait_for(r"CAPTURE \d\d:\d\d +Terminal Mode")
+        t.keys("DISPLAY", "Enter")
+        t.wait_for(r"UNPROTO(.|\n)*cmd:")
+        t.keys("F1")
+        t.wait_for(r"\d\d/\d\d/\d\d {10}\d\d:\d\d +Terminal Mode")
+        t.keys("S-F1")
+        t.wait_for(r"Upload Menu")
+        t.keys("Enter")
+        screen = t.wait_for(r"cmd:MYCALL\s+MYCALL +PK232\s+cmd:\s*$", timeout=20)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=60)
+        exit_from_menu(t)
+        with open(os.path.join(work, "PK.LOG"), "rb") as f:
+            log = f.read()
+        expect(log.startswith(b"DISPLAY\r\nMYCALL   PK232\r\n"), "PK.LOG: %r" % log[:80])
+        expect(log.endswith(b"\r\ncmd:"), "PK.LOG ends: %r" % log[-20:])
+        lines = trace_lines(trace)
+        off = [i for i, line in enumerate(lines) if 'tx frame 4F "HON"' in line]
+        expect(off, "no HO N in the trace")
+        after = lines[off[0]:]
+        typed = "".join(re.findall(r'tx raw "(.*)"', "\n".join(after)))
+        expect(typed.startswith("MYCALL\\x0DDISPLAY\\x0DMYCALL\\x0D\\x11\\x18\\x03HOST ON"),
+               "typed after HO N: %r" % typed[:80])
+        host_on = [i for i, line in enumerate(after) if "HOST ON" in line][0]
+        expect(any('tx frame 4F "XWN"' in line for line in after[host_on:]),
+               "the host set-up is not sent again")
+    finally:
+        t.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
