@@ -11,7 +11,8 @@
 //   dir      tx (program to controller) or rx (controller to program)
 //   kind     frame   a host frame (tx: as queued; rx: as the frame receiver assembled it)
 //            retry   a command frame sent again behind two SOH
-//            broken  an incoming frame the receiver gave up on, with what it had read
+//            broken  an incoming frame the receiver gave up on, or that an SOH broke off, with what
+//                    it had read
 //            raw     a run of bytes outside frames (command-mode text, echoes, stray bytes); a run
 //                    ends at a pause of RawPauseMs, at RawRunMax bytes, or when a frame is traced
 //   control  the frame's control byte, two hex digits (frames only)
