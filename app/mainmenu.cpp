@@ -10,6 +10,7 @@
 #include "setup/screens.h"
 #include "terminal/dumb.h"
 #include "terminal/leaving.h"
+#include "terminal/outside_link.h"
 #include "terminal/screen.h"
 #include "terminal/signal.h"
 #include "terminal/upload.h"
@@ -28,6 +29,7 @@ constexpr int ExitEntry = 14;
 
 constexpr int SignalEntry = 5;
 constexpr int DumbTerminalEntry = 6;
+constexpr int FaxEntry = 7;
 constexpr int SetupEntry = 8;
 constexpr int ColoursEntry = 9;
 constexpr int FilesEntry = 10;
@@ -47,6 +49,8 @@ void CarryOut(int entry) {
     SignalAnalysis();
   } else if (entry == DumbTerminalEntry) {
     DumbTerminal();
+  } else if (entry == FaxEntry) {
+    RunLinkProgram(LinkProgramFax);
   } else if (entry == SetupEntry) {
     SetupScreens();
   } else if (entry == ParametersEntry) {

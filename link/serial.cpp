@@ -51,6 +51,7 @@ constexpr int JamKeepMax = 2048;
 
 static uint16_t PortBase = 0;
 static uint8_t PortIrq = 0;
+static char OpenedDevice[256] = "";
 
 static uint16_t RxNext(uint16_t position) {
   return static_cast<uint16_t>((position + 1) % RxRingSize);
@@ -108,7 +109,12 @@ void PortOpen(uint16_t port_base, uint8_t irq) {
   hooks.tx_next = TxTakeByte;
   int baud = ProgramConfig.baud_rate > 0 ? ProgramConfig.baud_rate : FallbackBaud;
   char error[320];
+  std::snprintf(OpenedDevice, sizeof OpenedDevice, "%s", device);
   if (PcSerialOpen(device, baud, hooks, error, sizeof error) != 0) PortFail(error);
+}
+
+const char* PortDevice() {
+  return OpenedDevice;
 }
 
 void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits) {

@@ -47,6 +47,9 @@ extern char SerialDeviceOverride[256];
 // Opens the port that port_base names. A device that cannot be opened ends the program with a
 // message naming the device and the reason, exit code 3.
 void PortOpen(uint16_t port_base, uint8_t irq);
+// The device path the last PortOpen opened (the override or the COM port's device); empty
+// before the first.
+const char* PortDevice();
 // The receiver's framing state to "between frames" and FrameCount to the frames left unread in
 // RxRing (0 once it has been emptied), then the line: divisor = 115200 / baud rate.
 void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits);

@@ -19,6 +19,7 @@
 #include "terminal/divider.h"
 #include "terminal/keydefs.h"
 #include "terminal/mail.h"
+#include "terminal/outside_link.h"
 #include "terminal/qsolog.h"
 #include "terminal/screen.h"
 #include "terminal/scrollback.h"
@@ -336,6 +337,12 @@ int ClearScrollBack(CommandContext&, const CommandCell&) {
   return 0;
 }
 
+int TransferProgram(CommandContext& c, const CommandCell&) {
+  RunLinkProgram(LinkProgramTransfer);
+  VidGetCursor(c.cursor_row, c.cursor_col);
+  return 0;
+}
+
 int SendMacro(CommandContext& c, const CommandCell&) {
   const char* text = MacroForScan(c.scan);
   int len = static_cast<int>(strnlen(text, MacroTextSize - 1));
@@ -390,6 +397,7 @@ constexpr CommandRow Commands[] = {
     Same(0x32, Macros),       // Alt-M
     Same(0x12, CallEditor),   // Alt-E
     Same(0x20, ShellToDos),   // Alt-D
+    {0x15, {Do(TransferProgram), Nothing, Nothing, Nothing, Nothing}},  // Alt-Y
     Same(ScanPgUp, ScrollBack),
     Same(ScanCtrlPgUp, ClearScrollBack),
     Same(ScanHome, QsoLog),  // Home

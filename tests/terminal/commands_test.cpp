@@ -124,7 +124,7 @@ TEST_F(CommandTest, KeysWithoutACommandDoNothing) {
       {ModePacket, 0x30, ""},  // Alt-B belongs to the dumb terminal
       {ModeAmtor, 0x30, ""},  {ModeBaudot, ScanF8, ""}, {ModeMorse, ScanF6, ""},
       {ModeAmtor, 0x6C, ""},  {ModeAscii, ScanEnd, ""}, {ModeMorse, 0x58, ""},
-      {ModePacket, 0x15, ""},
+      {ModeAmtor, 0x15, ""},  // Alt-Y runs the transfer program on the packet screen only
   };
   for (const FixedCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " scan " << int{c.scan});
