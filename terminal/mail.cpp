@@ -79,7 +79,7 @@ bool AskCall(char* call) {
   LineEdit(w, text, CallLimit);
   WinClose(w);
   if (Cancelled(text)) return false;
-  std::snprintf(call, CallLimit + 1, "%s", text);
+  std::snprintf(call, CallLimit + 1, "%.*s", CallLimit, text);
   return true;
 }
 
