@@ -29,7 +29,7 @@ constexpr int FooterFirstCol = 34;
 constexpr int FooterLastCol = 44;
 
 void DrawLine(TextWindow* w, int line) {
-  char text[TextCol + MacroTextSize + 1];
+  char text[96];  // the label, up to 60 characters and the NUL
   std::snprintf(text, sizeof text, "Alt-%-2.1d:  %.60s", line < 9 ? line + 1 : 0, MacroTable[line]);
   WinGoto(w, line, 0);
   WinPuts(w, text);
