@@ -10,6 +10,7 @@
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
+#include "ui/video.h"
 #include "ui/window.h"
 
 // The window's interior on the screen, and the grid of names in it (columns in steps of 15).
@@ -30,9 +31,11 @@ static const char* const ColourNames[] = {
 };
 static_assert(std::size(ColourNames) == 16);
 
+// The names fill their rows to the window's last column, where a window write would wrap and
+// scroll the last row up: they are put straight into the cells instead.
 static void PutSlotName(TextWindow* w, int slot) {
   WinGoto(w, slot / 3, (slot % 3) * NameStep);
-  WinPutsAttr(w, ColourSlotNames[slot], Colour(static_cast<ColourSlot>(slot)));
+  VidPuts(ColourSlotNames[slot], Colour(static_cast<ColourSlot>(slot)));
 }
 
 static int ChooseColour(int count, const char* title, int initial) {

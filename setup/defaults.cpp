@@ -83,6 +83,7 @@ int DefaultsFormat(uint8_t* bytes) {
 }
 
 int DefaultsParse(const uint8_t* bytes, size_t size) {
+  if (bytes == nullptr) return 0;
   size = std::min(size, static_cast<size_t>(DefaultsFileSize));
   // The text part is read as a text: it ends at the first NUL.
   size_t text_end = 0;

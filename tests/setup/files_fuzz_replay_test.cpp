@@ -51,6 +51,7 @@ TEST(FilesFuzzReplay, SeedsReadSoundly) {
       ++seeds;
     }
     EXPECT_GT(seeds, 0) << "no seeds in " << SeedDir(r.name);
+    WinCloseAll();
   }
 }
 
@@ -65,6 +66,7 @@ TEST(FilesFuzzReplay, RandomFilesReadSoundly) {
                               : static_cast<uint8_t>(r.alphabet[random() % r.alphabet.size()]);
       ASSERT_TRUE(r.sound(bytes.data(), bytes.size())) << r.name << " round " << round;
     }
+    WinCloseAll();
   }
 }
 

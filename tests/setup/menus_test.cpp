@@ -205,7 +205,12 @@ TEST_F(MenusTest, ColourChosenForASlotIsUsedSavedAndLoadedAgain) {
   Later([&] { background = HeadlessScreenText(); });
   HeadlessPushKeys("\r");  // the current background, Blue
   uint8_t name_attr = 0;
-  Later([&] { name_attr = VideoPage().cells[12 + 3][18 + 30].attr; });
+  std::string first_row, last_row;
+  Later([&] {
+    name_attr = VideoPage().cells[12 + 3][18 + 30].attr;
+    first_row = HeadlessRowText(12);
+    last_row = HeadlessRowText(18);
+  });
   HeadlessPushKeys("\x1b");
   ColoursMenu();
   EXPECT_NE(foreground.find("Foreground Color"), std::string::npos) << foreground;
@@ -215,6 +220,10 @@ TEST_F(MenusTest, ColourChosenForASlotIsUsedSavedAndLoadedAgain) {
   EXPECT_EQ(ColourScheme[SlotPromptText], 31);
   EXPECT_EQ(ProgramConfig.colours[SlotPromptText], 31);
   EXPECT_EQ(name_attr, 31);
+  EXPECT_NE(first_row.find("Setup text     Setup Border   Help Text      "), std::string::npos)
+      << first_row;
+  EXPECT_NE(last_row.find("Search Border  LOG Text       Log Border     "), std::string::npos)
+      << last_row;
 
   // The next prompt shows white on blue.
   uint8_t prompt_attr = 0;
@@ -227,6 +236,7 @@ TEST_F(MenusTest, ColourChosenForASlotIsUsedSavedAndLoadedAgain) {
   ConfigSave();
   std::string file = ReadBytes("PKDEF_.CFG");
   EXPECT_NE(file.find(" 32 48 56 2 3 6 4 76 31 27 "), std::string::npos) << file;
+  WinCloseAll();
   ResetProgramState();
   EXPECT_EQ(ColourScheme[SlotPromptText], 18);
   ConfigLoad();
