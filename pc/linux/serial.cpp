@@ -2,6 +2,7 @@
 // and a UUCP lock file), with one service thread that reads the line into the receive hook and
 // writes what the transmit hook gives. The thread sleeps in poll() on the device and a wake pipe;
 // it never spins. Bytes damaged on the line are marked by the kernel (PARMRK) and decoded here.
+// A device named tcp:HOST:PORT is a network server's port instead (pc/linux/net_serial.cpp).
 
 #include "pc/serial.h"
 
@@ -23,6 +24,7 @@
 
 #include "pc/clock.h"
 #include "pc/linux/baud.h"
+#include "pc/linux/net_serial.h"
 #include "pc/linux/serial_marks.h"
 
 constexpr size_t ReadChunk = 4096;
@@ -233,6 +235,7 @@ static int SetLine(int fd, int baud) {
 int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len) {
   if (error_len > 0) error[0] = '\0';
   PcSerialClose();
+  if (NetSerialIsAddress(device)) return NetSerialOpen(device, baud, hooks, error, error_len);
   if (hooks.rx_byte == nullptr || hooks.tx_next == nullptr) {
     std::snprintf(error, error_len, "cannot open %s: no driver hooks", device);
     return -1;
@@ -279,6 +282,7 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
 }
 
 int PcSerialSetBaud(int baud) {
+  if (NetSerialActive()) return NetSerialSetBaud(baud);
   if (Line.fd < 0 || !Line.open.load()) return -1;
   speed_t code;
   if (!BaudToCode(baud, &code)) return -1;
@@ -290,6 +294,7 @@ int PcSerialSetBaud(int baud) {
 }
 
 void PcSerialClose() {
+  NetSerialClose();
   if (Line.service.joinable()) {
     Line.stop.store(true);
     char wake = 1;
@@ -304,6 +309,7 @@ void PcSerialClose() {
 }
 
 void PcSerialTxKick() {
+  if (NetSerialActive()) return NetSerialTxKick();
   if (!Line.open.load() || Line.kick_pending.exchange(true)) return;
   char wake = 1;
   if (write(Line.wake_write, &wake, 1) < 0) {
@@ -312,10 +318,12 @@ void PcSerialTxKick() {
 }
 
 void PcSerialBreak(bool on) {
+  if (NetSerialActive()) return NetSerialBreak(on);
   if (Line.fd < 0 || !Line.open.load()) return;
   ioctl(Line.fd, on ? TIOCSBRK : TIOCCBRK);
 }
 
 bool PcSerialIsOpen() {
+  if (NetSerialActive()) return NetSerialIsOpen();
   return Line.open.load();
 }

@@ -100,6 +100,7 @@ static void NetSend(const uint8_t* bytes, size_t count, void* ctx) {
 static void NetBaud(int rate, void* ctx) {
   (void)ctx;
   if (PaceTcp) PcTcpPace(rate / 10);
+  std::fprintf(stderr, "pk232sim: line rate %d\n", rate);
 }
 
 static void NetBreak(void* ctx) {

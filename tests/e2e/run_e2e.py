@@ -836,6 +836,189 @@ def case_viewer_editor_shell(build, work):
     finally:
         t.close()
 
+class ListeningSim:
+    """pk232sim --listen on a given TCP port, its messages (clients, line rates) kept in a file."""
+
+    def __init__(self, build, port, state, log):
+        self.log = log
+        self.err = open(log, "a")
+        self.proc = subprocess.Popen(
+            [os.path.join(build, "pk232sim"), "--control", "--state", state,
+             "--listen", "127.0.0.1:%d" % port],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.err, text=True)
+        where = self.proc.stdout.readline().strip()
+        if not where.startswith("tcp:"):
+            raise AssertionError("pk232sim printed no address: %r" % where)
+
+    def messages(self):
+        with open(self.log) as f:
+            return f.read()
+
+    def wait_message(self, pattern, timeout=20.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if re.search(pattern, self.messages()):
+                return
+            time.sleep(0.1)
+        raise AssertionError("pk232sim never said %r; it said:\n%s" % (pattern, self.messages()))
+
+    def close(self):
+        try:
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        self.err.close()
+
+
+def free_tcp_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def case_network_device(build, work):
+    """vorlane --device tcp:HOST:PORT against pk232sim --listen: the main menu over RFC 2217, the
+    connection cut and the simulated controller back on the same port within the retry window, a
+    new baud rate that the server's line follows, and Exit Program with exit code 0."""
+    port = free_tcp_port()
+    first_log = os.path.join(work, "sim1.log")
+    second_log = os.path.join(work, "sim2.log")
+    sim = ListeningSim(build, port, "host", first_log)
+    t = Tmux(work)
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d --baud 9600 --trace t.log" %
+                (os.path.join(build, "vorlane"), port))
+        open_menu(t)
+        sim.wait_message(r"line rate 9600")
+        # The network goes: the server stops; it comes back on the same port a moment later.
+        sim.close()
+        time.sleep(1.0)
+        sim = ListeningSim(build, port, "host", second_log)
+        sim.wait_message(r"client 127\.0\.0\.1:")
+        sim.wait_message(r"line rate 9600")
+        # The program parameter menu's baud rate goes to the server's line.
+        t.keys(*(["Down"] * 11))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"VORLANE Parameter Menu")
+        t.keys("Down", "Down", "Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Enter BAUD Rate")
+        t.keys("Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Specify Baud Rate +\(2400\)")
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu", timeout=30)
+        sim.wait_message(r"line rate 2400")
+        exit_from_menu(t)
+        text = "\n".join(trace_lines(os.path.join(work, "t.log")))
+        expect("HON" in text, "the trace lacks the host mode's end:\n" + text[-2000:])
+    finally:
+        t.close()
+        sim.close()
+
+class GarbageServer:
+    """A network peer that answers the telnet offer with options nobody asked for, a
+    subnegotiation of junk and a frame cut off in the middle, then stalls or closes."""
+
+    def __init__(self, close_after):
+        import socket
+        import threading
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.port = self.listener.getsockname()[1]
+        self.close_after = close_after
+        self.clients = 0
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        iac = b"\xff"
+        garbage = (iac + b"\xfd\x00" + iac + b"\xfb\x00" + iac + b"\xfb\x63" + iac + b"\xfd\x4d" +
+                   iac + b"\xfa\x63junk" + iac + b"\xf0" + iac + b"\xf1" + iac + b"\xfd\x2c" +
+                   iac + b"\xfa\x2c\x77\x01" + iac + b"\xf0" + b"\x01\x4fGG" + iac + b"\xfa\x2c")
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.clients += 1
+            try:
+                conn.recv(64)
+                conn.sendall(garbage)
+                if self.close_after:
+                    conn.close()
+                    continue
+                while conn.recv(4096):
+                    pass
+            except OSError:
+                pass
+            conn.close()
+
+    def close(self):
+        self.listener.close()
+
+
+def case_network_device_faults(build, work):
+    """tcp: devices that cannot serve: a malformed address and a port nobody listens on are refused
+    before the screen is taken over, naming the address; a peer that sends garbage telnet options
+    and a broken frame and then stalls, or closes mid-frame and refuses to come back, ends the
+    program with exit code 3 and the link error, the terminal restored, no crash."""
+    vorlane = os.path.join(build, "vorlane")
+    closed = free_tcp_port()
+    for device, reason in (("tcp:127.0.0.1:%d" % closed, r"Connection refused"),
+                           ("tcp:127.0.0.1", r"not an address of the form tcp:HOST:PORT"),
+                           ("tcp:127.0.0.1:99999", r"not an address of the form tcp:HOST:PORT")):
+        t = Tmux(work)
+        try:
+            t.start("%s --device %s" % (vorlane, device))
+            # The device is opened once the banner has had its key, or before the screen is
+            # taken over at all.
+            deadline = time.time() + 20
+            while not os.path.exists(t.exit_file) and time.time() < deadline:
+                if "Hit Any Key to Continue" in t.screen():
+                    t.keys("x")
+                    break
+                time.sleep(0.1)
+            code = t.wait_exit()
+            screen = t.screen()
+            expect(code == 3, "exit code %d for %s, not 3:\n%s" % (code, device, screen))
+            # The message may wrap at the pane's width.
+            expect(re.search(r"vorlane: cannot open %s: %s" % (re.escape(device), reason),
+                             screen.replace("\n", "")), screen)
+        finally:
+            t.close()
+    for close_after in (False, True):
+        peer = GarbageServer(close_after)
+        t = Tmux(work)
+        try:
+            t.start("%s --device tcp:127.0.0.1:%d" % (vorlane, peer.port))
+            t.wait_for(r"Hit Any Key to Continue")
+            t.keys("x")
+            if close_after:
+                # Gone for good: the next connections get the same and close again.
+                peer.close()
+            code = t.wait_exit(timeout=90)
+            screen = t.screen()
+            expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
+            expect("LINK ERROR...Program Abort" in screen, screen)
+            expect(t.stty_kept(), "the terminal's modes were not restored")
+        finally:
+            t.close()
+            peer.close()
+
+
 
 def case_dumb_terminal(build, work):
     """The dumb terminal: MYCALL answered by the controller's command line, a capture of what is
