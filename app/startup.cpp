@@ -18,6 +18,7 @@
 #include "setup/config.h"
 #include "setup/startload.h"
 #include "terminal/commands.h"
+#include "terminal/mailsave.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -192,6 +193,7 @@ void RunProgram(const CommandLine& command_line) {
   Settle();
   if (!FoundInHostMode) HostModeOn();
   HostModeIsOn = true;
+  if (ProgramConfig.save_restore_mail != 0) MailRestore();
   SetControllerClock();
   SendHostSetup();
   WinClose(box);
@@ -212,6 +214,10 @@ void ShutDown(int exit_code) {
   PcShutdownStarted();  // a repeated signal no longer cuts it short
 
   ScrollBackRelease();
+  // Not after a lost link (exit 3): the controller would not answer. Boxes only when the
+  // operator chose to leave; a signal's shut-down does not wait for a key.
+  if (ProgramConfig.save_restore_mail != 0 && HostModeIsOn && exit_code != 3)
+    MailSave(exit_code == 0);
   if (BannerWindow != nullptr) {
     WinClose(BannerWindow);
     BannerWindow = nullptr;

@@ -1,0 +1,423 @@
+#include "terminal/mailsave.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "config/colours.h"
+#include "link/errors.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "pc/files.h"
+#include "ui/boxes.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+bool MailRestoreFailed = false;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* FormatLine = "VORLANE PakMail 1";
+constexpr const char* BackupName = "PKMAIL.BAK";
+constexpr int IdleAnswers = 5;
+constexpr uint32_t CollectWaitMs = 2000;
+// The frame carries two digits: messages 1 to 99.
+constexpr int LastMessage = 99;
+constexpr int CallLimit = 10;
+// Text in one data frame, before escapes.
+constexpr size_t PieceMax = 128;
+// A message the mailbox takes at most; longer ones are refused by the controller anyway.
+constexpr size_t FieldMax = 65536;
+constexpr size_t FileMax = 16 * 1024 * 1024;
+
+// --- The file.
+
+bool Printable(const std::string& field) {
+  for (unsigned char c : field) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// Reads "Name: value" ended by CR LF at *at.
+bool Field(const std::string& bytes, size_t* at, const char* name, std::string* value) {
+  const size_t end = bytes.find("\r\n", *at);
+  if (end == std::string::npos) return false;
+  const std::string line = bytes.substr(*at, end - *at);
+  const std::string head = std::string(name) + ": ";
+  if (line.compare(0, head.size(), head) != 0) return false;
+  *value = line.substr(head.size());
+  *at = end + 2;
+  return Printable(*value);
+}
+
+bool Count(const std::string& text, size_t limit, size_t* n) {
+  if (text.empty() || text.size() > 9) return false;
+  size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<size_t>(c - '0');
+  }
+  if (value > limit) return false;
+  *n = value;
+  return true;
+}
+
+// "Name: length", CR LF, that many bytes, CR LF.
+bool Block(const std::string& bytes, size_t* at, const char* name, std::string* value) {
+  std::string length_text;
+  size_t length = 0;
+  if (!Field(bytes, at, name, &length_text) || !Count(length_text, FieldMax, &length)) return false;
+  if (bytes.size() - *at < length + 2) return false;
+  if (bytes.compare(*at + length, 2, "\r\n") != 0) return false;
+  *value = bytes.substr(*at, length);
+  *at += length + 2;
+  return true;
+}
+
+void PutField(std::string* out, const char* name, const std::string& value) {
+  *out += std::string(name) + ": " + value + "\r\n";
+}
+
+void PutBlock(std::string* out, const char* name, const std::string& value) {
+  PutField(out, name, std::to_string(value.size()));
+  *out += value + "\r\n";
+}
+
+// A field written to the file may not hold line ends: they become blanks.
+std::string Flat(const std::string& field) {
+  std::string flat = field;
+  for (char& c : flat) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return flat;
+}
+
+bool SameCall(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// --- The controller.
+
+void Box(const std::string& text, const char* title) {
+  int width = std::min(static_cast<int>(text.size()) + 2, VideoColumns - 2);
+  if (width < 30) width = 30;
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2, (VideoColumns - width) / 2,
+         1, width, text.c_str(), title);
+}
+
+bool Begins(const char* mnemonic) {
+  return RxFrame.length >= 2 && RxFrame.data[0] == mnemonic[0] && RxFrame.data[1] == mnemonic[1];
+}
+
+// The text of the current frame after its mnemonic.
+void TakeText(std::string* text) {
+  const int length = RxFrame.length < FrameDataSize ? RxFrame.length : FrameDataSize - 1;
+  text->append(reinterpret_cast<const char*>(RxFrame.data) + 2, length - 2);
+}
+
+// The mailbox's own refusals are told by the caller's one box, not by the exchange's.
+int QuietCommand(const char* body) {
+  QuietErrors = true;
+  const int error = SendCommandText(body);
+  QuietErrors = false;
+  return error;
+}
+
+// Sends a listing or reading command and collects its text: the reply, then the frames that
+// begin with its mnemonic at the next polls, until five answers in a row bring nothing. Returns
+// 0, the controller's error code, or -1 when the reply carries no text.
+int Collect(const char* body, std::string* text) {
+  text->clear();
+  const int error = QuietCommand(body);
+  // A reply with text is the text, whatever its last byte looks like as a status: a message
+  // ends in a CR, which the exchange takes for error code 13.
+  const bool has_text = RxFrame.length >= 4 && RxFrame.data[2] >= 0x20 && RxFrame.data[3] >= 0x20;
+  if (!has_text) return error != 0 ? error : -1;
+  const char mnemonic[3] = {body[0], body[1], '\0'};
+  int idle = 0;
+  while (idle < IdleAnswers) {
+    if (Begins(mnemonic) && RxFrame.control == 'O') TakeText(text);
+    RxFrame.length = 0;
+    RxFrame.data[0] = 0;
+    if (FrameCount == 0) SendPoll();
+    WaitForFrame(CollectWaitMs);
+    if (FrameCount != 0) ReceiveHostFrame();
+    const bool empty =
+        RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
+    idle = empty ? idle + 1 : 0;
+  }
+  return 0;
+}
+
+// The message numbers of a listing: the lines that begin with a number.
+std::vector<int> ListedNumbers(const std::string& listing) {
+  std::vector<int> numbers;
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t end = listing.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = listing.size();
+    size_t p = listing.find_first_not_of(' ', at);
+    int n = 0;
+    int digits = 0;
+    while (p < end && std::isdigit(static_cast<unsigned char>(listing[p])) && digits < 4) {
+      n = n * 10 + (listing[p++] - '0');
+      ++digits;
+    }
+    if (digits > 0 && (p == end || listing[p] == ' ') && n >= 1 && n <= LastMessage)
+      numbers.push_back(n);
+    at = end + 1;
+  }
+  return numbers;
+}
+
+bool OpenMailbox() {
+  if (QuietCommand("M1") != 0) return false;
+  MailboxOpen = true;
+  return true;
+}
+
+void CloseMailbox() {
+  MailboxOpen = false;
+  SendCommandText("B1");
+}
+
+// Every message of the open mailbox; false when the controller refused a listing or a reading.
+bool ReadAll(std::vector<MailMessage>* messages) {
+  messages->clear();
+  std::string listing;
+  const int error = Collect("L1", &listing);
+  if (error == -1) return true;  // an empty mailbox answers without a listing
+  if (error != 0) return false;
+  for (int number : ListedNumbers(listing)) {
+    char body[8];
+    std::snprintf(body, sizeof body, "R1%2.2d", number);
+    std::string read;
+    if (Collect(body, &read) != 0) return false;
+    MailMessage message;
+    if (!MailParseRead(read, &message)) {
+      // Kept whole as its text, so that nothing read is lost.
+      message = MailMessage{};
+      message.text = read;
+    }
+    message.number = number;
+    messages->push_back(message);
+  }
+  return true;
+}
+
+// The controller's MYCALL, asked for.
+std::string QueryMycall() {
+  if (SendCommandText("MY") != 0 || !Begins("MY")) return "";
+  std::string call;
+  TakeText(&call);
+  while (!call.empty() && (call.back() == ' ' || call.back() == '\0')) call.pop_back();
+  return Flat(call);
+}
+
+bool Holds(const std::vector<MailMessage>& held, const MailMessage& message) {
+  for (const MailMessage& m : held) {
+    if (SameCall(m.to, message.to) && m.title == message.title && m.text == message.text)
+      return true;
+  }
+  return false;
+}
+
+// Data for channel 0: SOH, 0x20, the bytes with SOH, DLE and ETB behind a DLE, ETB.
+void SendData(const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size(); at += PieceMax) {
+    const std::string piece = bytes.substr(at, PieceMax);
+    std::vector<uint8_t> frame = {SOH, 0x20};
+    for (unsigned char c : piece) {
+      if (c == SOH || c == DLE || c == ETB) frame.push_back(DLE);
+      frame.push_back(c);
+    }
+    frame.push_back(ETB);
+    SendDataFrame(frame.data());
+  }
+}
+
+// Send Message to the message's addressee: its title as the first line, its text, a Ctrl-Z.
+bool SendMessage(const MailMessage& message) {
+  if (message.to.empty() || message.to.size() > CallLimit) return false;
+  const std::string body = "S1" + message.to;
+  const int error = QuietCommand(body.c_str());
+  if (error != 0 || (RxFrame.length >= 3 && RxFrame.data[2] != 0)) return false;
+  SendData(message.title + "\r" + message.text + "\x1A");
+  return true;
+}
+
+}  // namespace
+
+std::string MailFileText(const MailFile& mail) {
+  std::string out = std::string(FormatLine) + "\r\n";
+  PutField(&out, "Controller", Flat(mail.controller));
+  PutField(&out, "Mycall", Flat(mail.mycall));
+  PutField(&out, "Messages", std::to_string(mail.messages.size()));
+  for (const MailMessage& m : mail.messages) {
+    PutField(&out, "Message", std::to_string(m.number));
+    PutField(&out, "From", Flat(m.from));
+    PutField(&out, "To", Flat(m.to));
+    PutBlock(&out, "Title", m.title);
+    PutBlock(&out, "Text", m.text);
+  }
+  PutField(&out, "End", std::to_string(mail.messages.size()));
+  return out;
+}
+
+int MailFileParse(const std::string& bytes, MailFile* mail) {
+  MailFile read;
+  size_t at = 0;
+  std::string value;
+  size_t count = 0;
+  if (bytes.compare(0, std::strlen(FormatLine) + 2, std::string(FormatLine) + "\r\n") != 0)
+    return MailDamaged;
+  at = std::strlen(FormatLine) + 2;
+  if (!Field(bytes, &at, "Controller", &read.controller)) return MailDamaged;
+  if (!Field(bytes, &at, "Mycall", &read.mycall)) return MailDamaged;
+  if (!Field(bytes, &at, "Messages", &value) || !Count(value, 10000, &count)) return MailDamaged;
+  for (size_t i = 0; i < count; ++i) {
+    MailMessage m;
+    size_t number = 0;
+    if (!Field(bytes, &at, "Message", &value) || !Count(value, 100000, &number)) return MailDamaged;
+    m.number = static_cast<int>(number);
+    if (!Field(bytes, &at, "From", &m.from) || !Field(bytes, &at, "To", &m.to)) return MailDamaged;
+    if (!Block(bytes, &at, "Title", &m.title) || !Block(bytes, &at, "Text", &m.text))
+      return MailDamaged;
+    read.messages.push_back(std::move(m));
+  }
+  size_t end_count = 0;
+  if (!Field(bytes, &at, "End", &value) || !Count(value, 10000, &end_count) || end_count != count)
+    return MailDamaged;
+  if (at != bytes.size()) return MailDamaged;
+  *mail = std::move(read);
+  return MailOk;
+}
+
+int MailFileWrite(const char* name, const MailFile& mail) {
+  const std::string text = MailFileText(mail);
+  return PcReplaceFile(name, text.data(), text.size()) == 0 ? MailOk : MailCannotWrite;
+}
+
+int MailFileRead(const char* name, MailFile* mail) {
+  std::error_code error;
+  if (!fs::exists(name, error)) return MailNoFile;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return MailDamaged;
+  std::string bytes;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > FileMax) return MailDamaged;
+  }
+  return MailFileParse(bytes, mail);
+}
+
+bool MailParseRead(const std::string& read, MailMessage* message) {
+  const size_t first_end = read.find('\r');
+  if (first_end == std::string::npos) return false;
+  const std::string first = read.substr(0, first_end);
+  const size_t from_at = first.find("From: ");
+  const size_t to_at = first.find("  To: ");
+  if (first.compare(0, 5, "Msg# ") != 0 || from_at == std::string::npos ||
+      to_at == std::string::npos || to_at < from_at)
+    return false;
+  const size_t second_end = read.find('\r', first_end + 1);
+  const std::string second =
+      read.substr(first_end + 1,
+                  second_end == std::string::npos ? std::string::npos : second_end - first_end - 1);
+  if (second.compare(0, 7, "Title: ") != 0) return false;
+  MailMessage m;
+  m.from = first.substr(from_at + 6, to_at - from_at - 6);
+  while (!m.from.empty() && m.from.back() == ' ') m.from.pop_back();
+  m.to = first.substr(to_at + 6);
+  while (!m.to.empty() && m.to.back() == ' ') m.to.pop_back();
+  m.title = second.substr(7);
+  m.text = second_end == std::string::npos ? "" : read.substr(second_end + 1);
+  *message = m;
+  return true;
+}
+
+int MailSave(bool show_boxes) {
+  MailFile mail;
+  bool read = OpenMailbox();
+  if (read) {
+    read = ReadAll(&mail.messages);
+    CloseMailbox();
+  }
+  if (!read) {
+    if (show_boxes) Box("PakMail Refused: PKMAIL.SAV Not Changed", " PakMail Not Saved ");
+    return MailRefused;
+  }
+  mail.mycall = QueryMycall();
+  if (MailRestoreFailed) {
+    // The messages that could not be put back stay in the old file.
+    std::error_code error;
+    if (fs::exists(MailFileName, error)) fs::rename(MailFileName, BackupName, error);
+  }
+  if (MailFileWrite(MailFileName, mail) != MailOk) {
+    if (show_boxes) Box("Can't Write PKMAIL.SAV: The Old File Is Kept", " PakMail Not Saved ");
+    return MailCannotWrite;
+  }
+  return MailOk;
+}
+
+int MailRestore() {
+  MailFile mail;
+  const int read = MailFileRead(MailFileName, &mail);
+  if (read == MailNoFile) return MailNoFile;
+  MailRestoreFailed = true;
+  if (read != MailOk) {
+    Box("PKMAIL.SAV Is Damaged: No Message Restored", " PakMail Not Restored ");
+    return MailDamaged;
+  }
+  const std::string mycall = QueryMycall();
+  if (!SameCall(mycall, mail.mycall)) {
+    Box("PKMAIL.SAV Holds the Mail of " + mail.mycall.substr(0, 10) + ", Not of " +
+            mycall.substr(0, 10) + ": No Message Restored",
+        " PakMail Not Restored ");
+    return MailOtherStation;
+  }
+  std::vector<MailMessage> held;
+  if (!OpenMailbox()) {
+    Box("PakMail Refused: No Message Restored", " PakMail Not Restored ");
+    return MailRefused;
+  }
+  bool listed = ReadAll(&held);
+  int missing = 0;
+  if (listed) {
+    for (const MailMessage& message : mail.messages) {
+      if (Holds(held, message)) continue;
+      SendMessage(message);
+    }
+    // What the mailbox holds now tells which messages it took.
+    listed = ReadAll(&held);
+    for (const MailMessage& message : mail.messages) missing += listed && !Holds(held, message);
+  }
+  CloseMailbox();
+  if (!listed || missing > 0) {
+    char text[96];
+    if (listed)
+      std::snprintf(text, sizeof text, "PakMail Refused %d of %d Messages of PKMAIL.SAV", missing,
+                    static_cast<int>(mail.messages.size()));
+    else
+      std::snprintf(text, sizeof text, "PakMail Refused: No Message Restored");
+    Box(text, " PakMail Not Restored ");
+    return MailRefused;
+  }
+  MailRestoreFailed = false;
+  return MailOk;
+}

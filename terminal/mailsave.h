@@ -1,0 +1,74 @@
+#pragma once
+// The controller's PakMail messages kept over a power-off: at exit every message is read from the
+// mailbox into PKMAIL.SAV in the current directory, and at the next start the messages of that
+// file that the mailbox does not hold are put back into it (Send Message, ended by a Ctrl-Z).
+//
+// PKMAIL.SAV is text in lines ended by CR LF, with every byte of a message kept as read:
+//   VORLANE PakMail 1           the format and its version
+//   Controller: PK-232
+//   Mycall: <call>              the controller's MYCALL when the file was written
+//   Messages: <n>
+// then for each message:
+//   Message: <number>           its number in the mailbox when saved
+//   From: <call>                header fields: printable, no CR or LF
+//   To: <call>
+//   Title: <length>             a decimal byte count, then that many bytes and CR LF
+//   Text: <length>              the same for the message's text (its line ends as the controller
+//                               gives them, a CR each)
+// and last
+//   End: <n>                    the count again: a file cut short lacks it
+// A file that breaks any of these rules is damaged as a whole and nothing of it is sent.
+
+#include <string>
+#include <vector>
+
+constexpr const char* MailFileName = "PKMAIL.SAV";
+
+struct MailMessage {
+  int number = 0;
+  std::string from;
+  std::string to;
+  std::string title;
+  std::string text;
+  bool operator==(const MailMessage&) const = default;
+};
+
+struct MailFile {
+  std::string controller = "PK-232";
+  std::string mycall;
+  std::vector<MailMessage> messages;
+  bool operator==(const MailFile&) const = default;
+};
+
+enum MailResult : int {
+  MailOk = 0,
+  MailNoFile,        // there is no file to restore
+  MailDamaged,       // the file breaks the format
+  MailOtherStation,  // the file holds another controller's messages (another MYCALL)
+  MailRefused,       // the controller refused a mailbox command or a message
+  MailCannotWrite,   // the file could not be written; the old one is whole
+};
+
+// The file's bytes for mail.
+std::string MailFileText(const MailFile& mail);
+// Reads the bytes of a file into *mail; MailOk or MailDamaged.
+int MailFileParse(const std::string& bytes, MailFile* mail);
+// Replaces the file in one step (pc/files.h), so an interrupted or failed write leaves the old
+// file as it was. MailOk or MailCannotWrite.
+int MailFileWrite(const char* name, const MailFile& mail);
+// MailOk, MailNoFile or MailDamaged.
+int MailFileRead(const char* name, MailFile* mail);
+
+// The fields of a message as the controller reads it out ("Msg# n  From: a  To: b", CR,
+// "Title: t", CR, the text); false when the text does not have that form.
+bool MailParseRead(const std::string& read, MailMessage* message);
+
+// At exit, in host mode: every message of the mailbox into PKMAIL.SAV. With show_boxes, a
+// failure is told in a box. Returns a MailResult.
+int MailSave(bool show_boxes);
+// At start, in host mode: the messages of PKMAIL.SAV the mailbox lacks are sent to it. A
+// failure is told in a box and the file is left as it was. Returns a MailResult (MailNoFile when
+// there is nothing to restore).
+int MailRestore();
+// Whether this run's restore failed, so the save at exit first keeps the old file as PKMAIL.BAK.
+extern bool MailRestoreFailed;

@@ -1,0 +1,304 @@
+// PakMail kept over a power-off: the PKMAIL.SAV format (round trip byte for byte, damaged files
+// refused whole), and the save at exit and the restore at start against the simulated PK-232,
+// which forgets its mailbox when it is started afresh; and what goes wrong: a refused restore, a
+// damaged file, another station's file, a refused save.
+#include "terminal/mailsave.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "link/errors.h"
+#include "link/frames.h"
+#include "link/serial.h"
+#include "pc/clock.h"
+#include "pc/headless/headless.h"
+#include "sim/sim.h"
+#include "tests/support/program_state.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+MailFile Sample() {
+  MailFile mail;
+  mail.mycall = "W1XYZ-3";
+  mail.messages = {
+      {1, "W1AW", "ALL", "Field day rules", "Line one\rLine two\r"},
+      {7, "KB6SIM", "W1XYZ", "",
+       std::string("bytes \x00\x01\x10\x17\x1A\xFF and CR LF\r\n kept\r\n", 31)},
+      {12, "", "", "Title: 3\r\nTitle", "End: 0\r\n"},
+  };
+  return mail;
+}
+
+TEST(MailFileTest, RoundTripKeepsEveryByte) {
+  const MailFile cases[] = {MailFile{}, Sample()};
+  for (const MailFile& mail : cases) {
+    SCOPED_TRACE(mail.messages.size());
+    const std::string text = MailFileText(mail);
+    MailFile read;
+    ASSERT_EQ(MailFileParse(text, &read), MailOk) << text;
+    EXPECT_EQ(read, mail);
+    EXPECT_EQ(MailFileText(read), text);
+  }
+  const std::string text = MailFileText(Sample());
+  EXPECT_EQ(text.substr(0, 56), "VORLANE PakMail 1\r\nController: PK-232\r\nMycall: W1XYZ-3\r\n");
+}
+
+TEST(MailFileTest, DamagedFilesAreRefusedWhole) {
+  const std::string good = MailFileText(Sample());
+  // Every file cut short, whatever the place.
+  for (size_t length = 0; length < good.size(); ++length) {
+    MailFile read;
+    read.mycall = "untouched";
+    ASSERT_EQ(MailFileParse(good.substr(0, length), &read), MailDamaged) << length;
+    EXPECT_EQ(read.mycall, "untouched");
+  }
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"another format", replaced("PakMail 1", "PakMail 2")},
+      {"a length too long", replaced("Title: 15\r\n", "Title: 16\r\n")},
+      {"a length too short", replaced("Title: 15\r\n", "Title: 14\r\n")},
+      {"a length not a number", replaced("Title: 15\r\n", "Title: 1x\r\n")},
+      {"a huge length", replaced("Title: 15\r\n", "Title: 999999999\r\n")},
+      {"more messages said than there are", replaced("Messages: 3", "Messages: 4")},
+      {"the count at the end differs", replaced("End: 3", "End: 2")},
+      {"a field missing", replaced("From: W1AW\r\n", "")},
+      {"bytes after the end", good + "x"},
+      {"LF line ends", replaced("\r\nController", "\nController")},
+      {"binary noise", std::string("\x00\xFF\x01\x17", 4)},
+  };
+  for (const auto& c : cases) {
+    MailFile read;
+    EXPECT_EQ(MailFileParse(c.bytes, &read), MailDamaged) << c.name;
+  }
+}
+
+TEST(MailFileTest, ReadOfTheControllerGivesItsFields) {
+  MailMessage m;
+  ASSERT_TRUE(MailParseRead("Msg# 4  From: W1AW  To: ALL\rTitle: Field day\rText\rmore\r", &m));
+  EXPECT_EQ(m, (MailMessage{0, "W1AW", "ALL", "Field day", "Text\rmore\r"}));
+  EXPECT_FALSE(MailParseRead("No messages\r", &m));
+  EXPECT_FALSE(MailParseRead("Msg# 4  From: W1AW  To: ALL\rno title line\r", &m));
+}
+
+// The simulated controller in host mode on the line, power-on state (three messages waiting),
+// in a scratch directory. A fresh controller is a power-off and on: the mailbox holds only the
+// messages of power-on again.
+class MailSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState(600000);
+    old_dir = fs::current_path();
+    char pattern[] = "/tmp/vorlane_mail_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    fs::current_path(dir);
+    MailRestoreFailed = false;
+    PowerOn();
+    OpenTestPort();
+  }
+  void TearDown() override {
+    WinCloseAll();
+    PortClose();
+    HeadlessSetPeer(HeadlessPeer{});
+    SimDestroy(sim);
+    fs::current_path(old_dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void PowerOn() {
+    if (sim != nullptr) SimDestroy(sim);
+    SimOptions options;
+    options.start = SimHostMode;
+    options.traffic_speed = 0;
+    options.send = [](const uint8_t* bytes, size_t count) { HeadlessPeerSend(bytes, count); };
+    sim = SimCreate(options);
+    HeadlessPeer peer;
+    peer.on_bytes = [this](const uint8_t* bytes, size_t count) {
+      to_controller.append(reinterpret_cast<const char*>(bytes), count);
+      SimReceive(sim, bytes, count, PcMillis());
+    };
+    peer.on_tick = [this](uint32_t now_ms) { SimTick(sim, now_ms); };
+    HeadlessSetPeer(peer);
+  }
+
+  static std::string FileBytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteFile(const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static MailFile Saved() {
+    MailFile mail;
+    EXPECT_EQ(MailFileRead(MailFileName, &mail), MailOk) << FileBytes(MailFileName);
+    return mail;
+  }
+  // Send Message frames the program sent since the last clear.
+  int Sends() const {
+    int n = 0;
+    for (size_t at = to_controller.find("\x01OS1"); at != std::string::npos;
+         at = to_controller.find("\x01OS1", at + 1))
+      ++n;
+    return n;
+  }
+  // The screen once a box with text shows, then a key for it.
+  // A box that never comes gets an Enter after a minute of the program's clock, so a test
+  // fails instead of waiting.
+  void ReadBox(const std::string& text) {
+    HeadlessPushAction([this, text] { LookForBox(text, 300); });
+  }
+  void LookForBox(const std::string& text, int tries) {
+    const std::string screen = HeadlessScreenText();
+    if (screen.find(text) == std::string::npos && tries > 0) {
+      HeadlessPushDelay(200);
+      HeadlessPushAction([this, text, tries] { LookForBox(text, tries - 1); });
+      return;
+    }
+    box_screen = screen;
+    HeadlessPushKeys("\r");
+  }
+  std::string Mycall() const { return SimParamValue(sim, "MY"); }
+  // Two messages of the operator's own, kept in a file as a save would have.
+  MailFile WithTwoOfMine() {
+    EXPECT_EQ(MailSave(false), MailOk);
+    MailFile mail = Saved();
+    mail.messages.push_back({4, Mycall(), "KB1ABC", "Antenna party", "Bring a ladder.\rTom\r"});
+    mail.messages.push_back({5, Mycall(), "ALL", "Net tonight", "2000 local on the repeater\r"});
+    return mail;
+  }
+
+  Sim* sim = nullptr;
+  std::string to_controller;
+  std::string box_screen;
+  fs::path old_dir;
+  std::string dir;
+};
+
+TEST_F(MailSaveTest, SaveReadsEveryMessageWithItsFields) {
+  ASSERT_EQ(MailSave(true), MailOk);
+  const MailFile mail = Saved();
+  EXPECT_EQ(mail.mycall, Mycall());
+  ASSERT_EQ(mail.messages.size(), 3U);
+  EXPECT_EQ(mail.messages[0],
+            (MailMessage{1, "W1AW", "ALL", "Field day rules",
+                         "Field day starts Saturday 1800 UTC and runs 24 hours.\r"
+                         "Log every contact with time, band, mode and exchange.\r73 de W1AW\r"}));
+  EXPECT_EQ(mail.messages[1].to, Mycall());
+  EXPECT_EQ(mail.messages[2].title, "Node down Sunday");
+  EXPECT_FALSE(MailboxOpen) << "the mailbox is left with Bye";
+}
+
+TEST_F(MailSaveTest, MessagesAreKeptOverAPowerOff) {
+  WriteFile(MailFileName, MailFileText(WithTwoOfMine()));
+  to_controller.clear();
+  ASSERT_EQ(MailRestore(), MailOk);
+  EXPECT_EQ(Sends(), 2) << "only the messages the mailbox lacks are sent";
+  ASSERT_EQ(MailSave(false), MailOk);
+  ASSERT_EQ(Saved().messages.size(), 5U);
+
+  // Power off and on: the controller holds its power-on messages only; the restore puts the two
+  // back and nothing is doubled.
+  PowerOn();
+  to_controller.clear();
+  ASSERT_EQ(MailRestore(), MailOk);
+  EXPECT_EQ(Sends(), 2);
+  ASSERT_EQ(MailSave(false), MailOk);
+  const MailFile after = Saved();
+  ASSERT_EQ(after.messages.size(), 5U);
+  EXPECT_EQ(after.messages[3].title, "Antenna party");
+  EXPECT_EQ(after.messages[3].to, "KB1ABC");
+  EXPECT_EQ(after.messages[3].text, "Bring a ladder.\rTom\r");
+  EXPECT_EQ(after.messages[4].title, "Net tonight");
+  EXPECT_FALSE(MailRestoreFailed);
+}
+
+TEST_F(MailSaveTest, RestoreThatFailsSaysSoAndLeavesTheFile) {
+  struct Case {
+    const char* name;
+    const char* refused;  // the command the controller refuses, if any
+    uint8_t code;
+    int result;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"the controller refuses the first message", "S1", 19, MailRefused,
+       "PakMail Refused 1 of 5 Messages"},
+      {"the mailbox does not open", "M1", 21, MailRefused, "PakMail Refused: No Message Restored"},
+      {"a damaged file", nullptr, 0, MailDamaged, "PKMAIL.SAV Is Damaged: No Message Restored"},
+      {"another station's file", nullptr, 0, MailOtherStation,
+       "PKMAIL.SAV Holds the Mail of N0CALL, Not of "},
+  };
+  const MailFile mine = WithTwoOfMine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerOn();
+    MailFile file = mine;
+    std::string bytes = MailFileText(file);
+    if (c.result == MailDamaged) bytes = bytes.substr(0, bytes.size() - 20);
+    if (c.result == MailOtherStation) {
+      file.mycall = "N0CALL";
+      bytes = MailFileText(file);
+    }
+    if (c.refused != nullptr) SimForceError(sim, c.refused, c.code);
+    WriteFile(MailFileName, bytes);
+    to_controller.clear();
+    MailRestoreFailed = false;
+    box_screen.clear();
+    ReadBox(c.box);
+    EXPECT_EQ(MailRestore(), c.result);
+    EXPECT_NE(box_screen.find(c.box), std::string::npos) << box_screen;
+    EXPECT_EQ(FileBytes(MailFileName), bytes) << "the file is left as it was";
+    EXPECT_TRUE(MailRestoreFailed);
+    if (c.result != MailRefused) {
+      EXPECT_EQ(Sends(), 0);
+    }
+  }
+}
+
+TEST_F(MailSaveTest, SaveAfterAFailedRestoreKeepsTheOldFileAside) {
+  const std::string old_bytes = MailFileText(WithTwoOfMine());
+  WriteFile(MailFileName, old_bytes);
+  MailRestoreFailed = true;
+  ASSERT_EQ(MailSave(false), MailOk);
+  EXPECT_EQ(FileBytes("PKMAIL.BAK"), old_bytes);
+  EXPECT_EQ(Saved().messages.size(), 3U);
+}
+
+TEST_F(MailSaveTest, RefusedSaveKeepsTheOldFileWhole) {
+  const std::string old_bytes = MailFileText(Sample());
+  WriteFile(MailFileName, old_bytes);
+  SimForceError(sim, "M1", 21);
+  ReadBox("PakMail Refused: PKMAIL.SAV Not Changed");
+  EXPECT_EQ(MailSave(true), MailRefused);
+  EXPECT_NE(box_screen.find("PakMail Refused: PKMAIL.SAV Not Changed"), std::string::npos);
+  EXPECT_EQ(FileBytes(MailFileName), old_bytes);
+  EXPECT_FALSE(MailboxOpen);
+}
+
+TEST_F(MailSaveTest, NoFileNoRestore) {
+  EXPECT_EQ(MailRestore(), MailNoFile);
+  EXPECT_TRUE(to_controller.empty()) << "nothing is asked of the controller";
+  EXPECT_FALSE(MailRestoreFailed);
+}
+
+}  // namespace
