@@ -1069,6 +1069,116 @@ def case_dumb_terminal(build, work):
         t.close()
 
 
+def case_fax_program(build, work):
+    """FAX with no program named says where to name one; named in the Files Menu, a stand-in
+    script gets the device's path with host mode off and the port free, and host mode is back
+    afterwards."""
+    script = os.path.join(work, "fax.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\necho "$@" > args.txt\n')
+    os.chmod(script, 0o755)
+    sim = Sim(build, "host")
+    trace = os.path.join(work, "t.log")
+    t = Tmux(work)
+    try:
+        t.start("%s --device %s --trace %s" % (os.path.join(build, "vorlane"), sim.path, trace))
+        open_menu(t)
+        t.keys(*(["Down"] * 7))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"No FAX Program: name one in the Files Menu")
+        t.keys("x")
+        t.wait_for(r"Communications Menu")
+        t.keys("Up", "Up", "Up", "Up", "Up", "Up", "Up")
+        t.keys(*(["Down"] * 10))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Files Menu")
+        t.keys(*(["Down"] * 9))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Enter FAX Program Name")
+        t.keys("./fax.sh")
+        t.wait_for(r"\./fax\.sh")
+        t.keys("Enter")
+        t.wait_for(r"Files Menu")
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu")
+        sent_before = len(trace_lines(trace))
+        t.keys(*(["Up"] * 3))
+        time.sleep(0.3)
+        t.keys("Enter")
+        args = os.path.join(work, "args.txt")
+        deadline = time.time() + 20
+        while not os.path.exists(args):
+            expect(time.time() < deadline, "the FAX program did not run:\n" + t.screen())
+            time.sleep(0.1)
+        screen = t.wait_for(r"Communications Menu", timeout=60)
+        expect("Error" not in screen, screen)
+        with open(args) as f:
+            expect(f.read().strip() == sim.path, "the program did not get the device path")
+        lines = trace_lines(trace)[sent_before:]
+        text = "\n".join(lines)
+        off = text.find('"HON"')
+        on = text.find("HOST ON")
+        expect(0 <= off < on, "host mode was not left before and entered after:\n" + text[-3000:])
+        expect("HPY" in text[on:] and "XWN" in text[on:],
+               "no host polling and set-up after the program:\n" + text[-3000:])
+        exit_from_menu(t)
+    finally:
+        t.close()
+        sim.close()
+
+
+def case_mail_kept_over_restart(build, work):
+    """Save/Restore Mail (-M): two messages put into the mailbox and saved at exit are back in a
+    freshly started controller's mailbox at the next start, and listed."""
+    mine = [("KB1ABC", "Antenna party", "Bring a ladder.\rTom\r"),
+            ("ALL", "Net tonight", "2000 local on the repeater\r")]
+    out = "VORLANE PakMail 1\r\nController: PK-232\r\nMycall: PK232\r\n"
+    out += "Messages: %d\r\n" % len(mine)
+    for number, (to, title, text) in enumerate(mine, 1):
+        out += "Message: %d\r\nFrom: PK232\r\nTo: %s\r\n" % (number, to)
+        out += "Title: %d\r\n%s\r\nText: %d\r\n%s\r\n" % (len(title), title, len(text), text)
+    out += "End: %d\r\n" % len(mine)
+    saved = os.path.join(work, "PKMAIL.SAV")
+    with open(saved, "wb") as f:
+        f.write(out.encode("latin-1"))
+    vorlane = os.path.join(build, "vorlane")
+    for run in (1, 2):
+        sim = Sim(build, "host")
+        t = Tmux(work)
+        try:
+            t.start("%s -M --device %s" % (vorlane, sim.path))
+            open_menu(t)
+            if run == 2:
+                t.keys("Enter")
+                t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")
+                t.keys("F2")
+                t.wait_for(r"PakMail")
+                t.keys("F2")
+                t.wait_for(r"Mail Menu")
+                t.keys("Down", "Down")
+                time.sleep(0.3)
+                t.keys("Enter")
+                screen = t.wait_for(r"Net tonight", timeout=30)
+                expect("Antenna party" in screen and "Field day rules" in screen, screen)
+                t.keys("Escape")  # Bye: the mailbox is left first
+                time.sleep(1)
+                t.keys("Escape")
+                t.wait_for(r"Communications Menu", timeout=30)
+            exit_from_menu(t)
+        finally:
+            t.close()
+            sim.close()
+        with open(saved, "rb") as f:
+            text = f.read().decode("latin-1")
+        expect("Messages: 5\r\n" in text, "run %d saved:\n%s" % (run, text))
+        expect("Antenna party" in text and "Net tonight" in text, text)
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
