@@ -36,6 +36,7 @@ static const char* const LockDirs[] = {"/var/lock", "/run/lock"};
 
 struct SerialLine {
   int fd = -1;
+  bool exclusive = false;  // this process set the device's exclusive-use flag
   int wake_read = -1;
   int wake_write = -1;
   SerialHooks hooks;
@@ -122,14 +123,13 @@ static void DropLockFile() {
   Line.lock_path[0] = '\0';
 }
 
+// The exclusive-use flag belongs to the device, not to this opening: it outlives the close while
+// anyone else holds the device open (the simulated controller keeps its pseudo-terminal), and
+// would lock out the next program that is not root. So it is cleared before the close.
 static void CloseFds() {
-  if (Line.fd >= 0) {
-    // Exclusive use belongs to the tty, not to this descriptor: a tty that someone else keeps
-    // open (the simulated controller's side of its pseudo-terminal) would otherwise refuse this
-    // program's own reopen after a change of rate or port with EBUSY.
-    ioctl(Line.fd, TIOCNXCL);
-    close(Line.fd);
-  }
+  if (Line.fd >= 0 && Line.exclusive) ioctl(Line.fd, TIOCNXCL);
+  Line.exclusive = false;
+  if (Line.fd >= 0) close(Line.fd);
   if (Line.wake_read >= 0) close(Line.wake_read);
   if (Line.wake_write >= 0) close(Line.wake_write);
   Line.fd = Line.wake_read = Line.wake_write = -1;
@@ -254,7 +254,9 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   if (flock(Line.fd, LOCK_EX | LOCK_NB) != 0) {
     return fail(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
   }
-  if (ioctl(Line.fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+  if (ioctl(Line.fd, TIOCEXCL) == 0) {
+    Line.exclusive = true;
+  } else if (errno != ENOTTY && errno != EINVAL) {
     return fail(std::strerror(errno));
   }
   if (SetLine(Line.fd, baud) != 0) {

@@ -7,6 +7,7 @@ wrapper that writes them to a file.
 """
 import argparse
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -14,6 +15,24 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# The ordinary user the program runs as in the second pass (--as-user), or None: the tests' own.
+RUN_AS = None
+# Exit code of a case that cannot run here; CTest shows it as skipped.
+SKIPPED = 77
+
+
+def run_as_prefix():
+    return ["runuser", "-u", RUN_AS, "--"] if RUN_AS else []
+
+
+def make_dir(path):
+    """A directory the program can write to, whichever user it runs as."""
+    os.makedirs(path, exist_ok=True)
+    if RUN_AS:
+        entry = pwd.getpwnam(RUN_AS)
+        os.chown(path, entry.pw_uid, entry.pw_gid)
+    return path
 
 
 # The files of a station that has run the program before; every case starts with them but those
@@ -25,6 +44,9 @@ FIRST_RUN_CASES = {"first_run"}
 def copy_station(work):
     for name in os.listdir(STATION):
         shutil.copy(os.path.join(STATION, name), work)
+        if RUN_AS:  # the ordinary user's settings are theirs to rewrite
+            entry = pwd.getpwnam(RUN_AS)
+            os.chown(os.path.join(work, name), entry.pw_uid, entry.pw_gid)
 
 
 class Tmux:
@@ -37,8 +59,10 @@ class Tmux:
         self.width, self.height = width, height
 
     def run(self, *args, check=True):
-        # -u: UTF-8 whatever the locale of the machine running the tests.
-        return subprocess.run(["tmux", "-u", "-L", self.sock, "-f", "/dev/null"] + list(args),
+        # -u: UTF-8 whatever the locale of the machine running the tests. In the ordinary user's
+        # pass the tmux server is theirs, as their terminal would be.
+        return subprocess.run(run_as_prefix() +
+                              ["tmux", "-u", "-L", self.sock, "-f", "/dev/null"] + list(args),
                               check=check, capture_output=True, text=True)
 
     def start(self, command):
@@ -117,10 +141,15 @@ class Sim:
     """pk232sim on a pseudo-terminal of its own."""
 
     def __init__(self, build, state):
-        # --control: the test stops it by closing its standard input.
+        # --control: the test stops it by closing its standard input. In the ordinary user's pass
+        # the controller is theirs too (its pseudo-terminal is then theirs to open).
+        owner = {}
+        if RUN_AS:
+            entry = pwd.getpwnam(RUN_AS)
+            owner = {"user": entry.pw_uid, "group": entry.pw_gid, "extra_groups": []}
         self.proc = subprocess.Popen(
             [os.path.join(build, "pk232sim"), "--control", "--state", state],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, **owner)
         self.path = self.proc.stdout.readline().strip()
         if not self.path.startswith("/dev/"):
             raise AssertionError("pk232sim printed no device path: %r" % self.path)
@@ -309,8 +338,7 @@ def case_device_in_use(build, work):
     """A device another program holds is refused at once, naming the device, exit code 3."""
     sim = Sim(build, "host")
     first = Tmux(work)
-    second_work = os.path.join(work, "second")
-    os.mkdir(second_work)
+    second_work = make_dir(os.path.join(work, "second"))
     copy_station(second_work)
     second = Tmux(second_work)
     try:
@@ -328,6 +356,24 @@ def case_device_in_use(build, work):
     finally:
         second.close()
         first.close()
+        sim.close()
+
+
+def case_device_reuse(build, work):
+    """One controller serves one program after another: the port is left as it was found."""
+    sim = Sim(build, "host")
+    try:
+        vorlane = os.path.join(build, "vorlane")
+        for run in range(2):
+            t = Tmux(work)
+            try:
+                t.start("%s --device %s" % (vorlane, sim.path))
+                run_to_menu_and_exit(t)
+            except AssertionError as failure:
+                raise AssertionError("run %d: %s" % (run + 1, failure))
+            finally:
+                t.close()
+    finally:
         sim.close()
 
 
@@ -1182,20 +1228,53 @@ def case_mail_kept_over_restart(build, work):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
+def ordinary_user():
+    """The user for the second pass: cloudsdk where it exists, else the first ordinary account
+    (uid 1000 and up), else nobody; None when there is none."""
+    users = {entry.pw_name: entry for entry in pwd.getpwall()}
+    if "cloudsdk" in users:
+        return "cloudsdk"
+    ordinary = sorted((e.pw_uid, e.pw_name) for e in users.values() if 1000 <= e.pw_uid < 65534)
+    if ordinary:
+        return ordinary[0][1]
+    return "nobody" if "nobody" in users else None
+
+
 def main():
+    global RUN_AS
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--as-user", action="store_true",
+                        help="run the program and the simulated controller as an ordinary user "
+                             "(root ignores some permission and exclusive-use checks)")
     args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    if args.as_user:
+        if os.geteuid() != 0:
+            print("skip %s: the tests run as an ordinary user already; the plain pass is that "
+                  "user's" % args.case)
+            return SKIPPED
+        RUN_AS = ordinary_user()
+        if RUN_AS is None or shutil.which("runuser") is None:
+            print("skip %s: no ordinary user (or no runuser) to run the program as" % args.case)
+            return SKIPPED
     with tempfile.TemporaryDirectory(prefix="vorlane-e2e-") as work:
+        make_dir(work)
         if args.case not in FIRST_RUN_CASES:
             copy_station(work)
+        if RUN_AS:
+            # The build may sit where the user cannot reach it: the two programs are copied.
+            programs = make_dir(os.path.join(work, "bin"))
+            for name in ("vorlane", "pk232sim"):
+                shutil.copy2(os.path.join(build, name), programs)
+            build = programs
         try:
-            CASES[args.case](os.path.abspath(args.build), work)
+            CASES[args.case](build, work)
         except AssertionError as failure:
-            print("FAIL %s: %s" % (args.case, failure))
+            print("FAIL %s%s: %s" % (args.case, " as " + RUN_AS if RUN_AS else "", failure))
             return 1
-    print("ok %s" % args.case)
+    print("ok %s%s" % (args.case, " as " + RUN_AS if RUN_AS else ""))
     return 0
 
 
