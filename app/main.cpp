@@ -5,6 +5,8 @@
 
 #include "app/startup.h"
 #include "app/version.h"
+#include "config/settings.h"
+#include "link/serial.h"
 #include "link/trace.h"
 #include "pc/system.h"
 #include "sim/sim.h"
@@ -60,6 +62,17 @@ int main(int argc, char** argv) {
     // The controller's thread ends before the program does, whichever way out it takes.
     std::atexit(SimStopPty);
   }
-  if (PcScreenStart() != 0) return 2;  // the reason is on standard error already
+  // The device is opened before the screen is taken over, so that one that cannot be opened is
+  // reported in the user's terminal as it stands, with nothing to dismiss.
+  ApplyCommandLine(cl);
+  char error[400];
+  if (PortOpenEarly(ProgramConfig.port_base, error, sizeof error) != 0) {
+    std::fprintf(stderr, "vorlane: %s\n", error);
+    return 3;
+  }
+  if (PcScreenStart() != 0) {  // the reason is on standard error already
+    PortClose();
+    return 2;
+  }  // the reason is on standard error already
   RunProgram(cl);
 }

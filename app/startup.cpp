@@ -157,10 +157,14 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
   return cl;
 }
 
-void RunProgram(const CommandLine& command_line) {
+void ApplyCommandLine(const CommandLine& command_line) {
   Want43Lines = command_line.want_43;
   MailOverride = command_line.mail_override;
   CopyText(SerialDeviceOverride, sizeof SerialDeviceOverride, command_line.device);
+}
+
+void RunProgram(const CommandLine& command_line) {
+  ApplyCommandLine(command_line);
 
   PcOnTerminate(OnTerminate);
 

@@ -24,6 +24,10 @@ struct CommandLine {
 // --device is an error.
 CommandLine ParseCommandLine(int argc, char** argv, const char* env_device);
 
+// Takes the command line's requests over into the program's state (43 lines, the mail override,
+// the device). RunProgram does so itself; the entry does it first to open the device early.
+void ApplyCommandLine(const CommandLine& command_line);
+
 // The whole run: start-up, the main menu, shut-down. Returns only through PcExit.
 [[noreturn]] void RunProgram(const CommandLine& command_line);
 

@@ -379,6 +379,11 @@ void LinkAbort() {
   PcScreenStop();
   std::fputs("LINK ERROR...Program Abort", stdout);
   std::fflush(stdout);
+  std::fprintf(stderr,
+               "\nvorlane: no answer from the PK-232 on %s at %d baud. Is it switched on and "
+               "connected, set to another baud rate, or is another program using the port?\n",
+               PortDevice(), PortBaud());
+  std::fflush(stderr);
   PcExit(3);
 }
 

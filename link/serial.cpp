@@ -51,7 +51,10 @@ constexpr int JamKeepMax = 2048;
 
 static uint16_t PortBase = 0;
 static uint8_t PortIrq = 0;
+// The device of the port opened last, for messages; and whether it was opened ahead of the
+// start-up and waits for the start-up's PortOpen to take it over.
 static char OpenedDevice[256] = "";
+static bool OpenedEarly = false;
 
 static uint16_t RxNext(uint16_t position) {
   return static_cast<uint16_t>((position + 1) % RxRingSize);
@@ -93,6 +96,29 @@ static const char* DeviceForPort(uint16_t port_base) {
   PcExit(3);
 }
 
+// Opens device for the line. Returns 0, or -1 with the reason in error.
+static int OpenDevice(const char* device, char* error, size_t error_len) {
+  if (PcSerialIsOpen()) PcSerialClose();
+  OpenedEarly = false;
+  std::snprintf(OpenedDevice, sizeof OpenedDevice, "%s", device);
+  SerialHooks hooks;
+  hooks.rx_byte = RxStoreByte;
+  hooks.tx_next = TxTakeByte;
+  return PcSerialOpen(device, PortBaud(), hooks, error, error_len);
+}
+
+int PortOpenEarly(uint16_t port_base, char* error, size_t error_len) {
+  const char* device = DeviceForPort(port_base);
+  if (device == nullptr) {
+    std::snprintf(error, error_len, "port base 0x%X is not one of COM1 to COM4",
+                  static_cast<unsigned>(port_base));
+    return -1;
+  }
+  if (OpenDevice(device, error, error_len) != 0) return -1;
+  OpenedEarly = true;
+  return 0;
+}
+
 void PortOpen(uint16_t port_base, uint8_t irq) {
   PortBase = port_base;
   PortIrq = irq;
@@ -103,18 +129,21 @@ void PortOpen(uint16_t port_base, uint8_t irq) {
                   static_cast<unsigned>(port_base));
     PortFail(message);
   }
-  if (PcSerialIsOpen()) PcSerialClose();
-  SerialHooks hooks;
-  hooks.rx_byte = RxStoreByte;
-  hooks.tx_next = TxTakeByte;
-  int baud = ProgramConfig.baud_rate > 0 ? ProgramConfig.baud_rate : FallbackBaud;
+  // The line opened ahead of the start-up for this same device is the start-up's line.
+  if (OpenedEarly && PcSerialIsOpen() && std::strcmp(OpenedDevice, device) == 0) {
+    OpenedEarly = false;
+    return;
+  }
   char error[320];
-  std::snprintf(OpenedDevice, sizeof OpenedDevice, "%s", device);
-  if (PcSerialOpen(device, baud, hooks, error, sizeof error) != 0) PortFail(error);
+  if (OpenDevice(device, error, sizeof error) != 0) PortFail(error);
 }
 
 const char* PortDevice() {
   return OpenedDevice;
+}
+
+int PortBaud() {
+  return ProgramConfig.baud_rate > 0 ? ProgramConfig.baud_rate : FallbackBaud;
 }
 
 void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits) {

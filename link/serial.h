@@ -45,11 +45,15 @@ extern const ComPort ComPorts[4];
 extern char SerialDeviceOverride[256];
 
 // Opens the port that port_base names. A device that cannot be opened ends the program with a
-// message naming the device and the reason, exit code 3.
+// message naming the device and the reason, exit code 3. Takes over the line PortOpenEarly opened
+// for the same device.
 void PortOpen(uint16_t port_base, uint8_t irq);
-// The device path the last PortOpen opened (the override or the COM port's device); empty
-// before the first.
+// Opens the device of port_base before the start-up, so that a device that cannot be opened is
+// reported before the screen is taken over. Returns 0, or -1 with the reason in error.
+int PortOpenEarly(uint16_t port_base, char* error, size_t error_len);
+// The device of the port opened last ("" before any), and the line rate the settings give it.
 const char* PortDevice();
+int PortBaud();
 // The receiver's framing state to "between frames" and FrameCount to the frames left unread in
 // RxRing (0 once it has been emptied), then the line: divisor = 115200 / baud rate.
 void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits);

@@ -7,6 +7,7 @@
 #include "pc/serial.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -212,6 +213,22 @@ static void ServiceLine() {
   WriteRest(out + out_sent, out_count - out_sent);
 }
 
+// What to do about a device the user may not open: serial devices belong to a group (dialout on
+// Debian) whose members may use them.
+static void PermissionAdvice(const char* device, char* reason, size_t reason_len) {
+  const char* group = "dialout";
+  struct stat info;
+  if (stat(device, &info) == 0) {
+    if (const struct group* owner = getgrgid(info.st_gid)) {
+      if (owner->gr_gid != 0) group = owner->gr_name;
+    }
+  }
+  std::snprintf(reason, reason_len,
+                "%s; the device belongs to the group %s: join it (sudo adduser $USER %s) and "
+                "log in again",
+                std::strerror(EACCES), group, group);
+}
+
 static int SetLine(int fd, int baud) {
   speed_t code;
   if (!BaudToCode(baud, &code)) {
@@ -249,6 +266,11 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
     return -1;
   };
   Line.fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Line.fd < 0 && (errno == EACCES || errno == EPERM)) {
+    char reason[200];
+    PermissionAdvice(device, reason, sizeof reason);
+    return fail(reason);
+  }
   if (Line.fd < 0) return fail(std::strerror(errno));
   if (!isatty(Line.fd)) return fail("not a serial device");
   if (flock(Line.fd, LOCK_EX | LOCK_NB) != 0) {

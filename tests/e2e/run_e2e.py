@@ -303,6 +303,9 @@ def case_silent_controller(build, work):
         expect(code == 3, "exit code %d, not 3" % code)
         screen = t.screen()
         expect("LINK ERROR...Program Abort" in screen, screen)
+        expect(re.search(r"no answer from the PK-232 on %s at 9600 baud.*switched on.*baud rate"
+                         r".*another program" % re.escape(sim.path), screen.replace("\n", "")),
+               "no hint after the link error:\n" + screen)
         sent = [l for l in trace_lines(os.path.join(work, "t.log")) if "HPY" in l]
         expect(len(sent) == 12, "expected 12 HP Y transmissions, saw %d" % len(sent))
         expect(" frame " in sent[0] and all(" retry " in l for l in sent[1:]),
@@ -317,25 +320,50 @@ def case_silent_controller(build, work):
 
 
 def case_bad_device(build, work):
-    """A device that cannot be opened ends at once with its name and the reason, exit code 3."""
-    t = Tmux(work)
+    """A device that cannot be opened is reported before the screen is taken over (no banner, no
+    key to press) with its name and the reason, exit code 3; a permission gets the group's hint."""
+    global RUN_AS
+    devices = [("/dev/vorlane-no-such-device", "No such file")]
+    sim = None
+    if RUN_AS:
+        # The root's controller: its pseudo-terminal is not the ordinary user's to open.
+        user, RUN_AS = RUN_AS, None
+        try:
+            sim = Sim(build, "host")
+        finally:
+            RUN_AS = user
+        devices.append((sim.path, r"Permission denied; the device belongs to the group \w+: "
+                                  r"join it \(sudo adduser \$USER \w+\)"))
+    failures = []
     try:
-        t.start("%s --device /dev/vorlane-no-such-device" % os.path.join(build, "vorlane"))
-        t.wait_for(r"Hit Any Key to Continue")
-        t.keys("x")
-        code = t.wait_exit(timeout=20)
-        expect(code == 3, "exit code %d, not 3" % code)
-        screen = t.screen()
-        expect("/dev/vorlane-no-such-device" in screen and "No such file" in screen, screen)
+        for device, reason in devices:
+            t = Tmux(work)
+            try:
+                t.start("printf 'before\\n'; %s --device %s" % (os.path.join(build, "vorlane"),
+                                                                   device))
+                code = t.wait_exit(timeout=20)
+                screen = t.screen()
+                lines = [l for l in screen.split("\n") if l.strip()]
+                said = "".join(lines[1:])  # one line, wrapped at the pane's width
+                if (code != 3 or lines[:1] != ["before"] or not said.startswith("vorlane: ")
+                        or "vorlane:" in said[1:] or device not in said
+                        or not re.search(reason, said)):
+                    failures.append("%s: exit %d, the screen shows:\n%s" % (device, code, screen))
+            finally:
+                t.close()
         locks = [f for d in ("/var/lock", "/run/lock") if os.path.isdir(d)
                  for f in os.listdir(d) if "vorlane-no-such-device" in f]
-        expect(not locks, "a lock file was left behind: %s" % locks)
+        if locks:
+            failures.append("a lock file was left behind: %s" % locks)
     finally:
-        t.close()
+        if sim:
+            sim.close()
+    expect(not failures, "\n".join(failures))
 
 
 def case_device_in_use(build, work):
-    """A device another program holds is refused at once, naming the device, exit code 3."""
+    """A device another program holds is refused at once, before the screen is taken over,
+    naming the device, exit code 3."""
     sim = Sim(build, "host")
     first = Tmux(work)
     second_work = make_dir(os.path.join(work, "second"))
@@ -346,9 +374,7 @@ def case_device_in_use(build, work):
         first.start("%s --device %s" % (vorlane, sim.path))
         open_menu(first)
         second.start("%s --device %s" % (vorlane, sim.path))
-        second.wait_for(r"Hit Any Key to Continue")
-        second.keys("x")
-        code = second.wait_exit(timeout=20)
+        code = second.wait_exit(timeout=20)  # before the screen is taken over: no key to press
         expect(code == 3, "exit code %d, not 3" % code)
         screen = second.screen()
         expect(sim.path in screen and "in use" in screen, screen)
