@@ -1295,6 +1295,9 @@ def main():
             for name in ("vorlane", "pk232sim"):
                 shutil.copy2(os.path.join(build, name), programs)
             build = programs
+            data = os.environ.get("VORLANE_DATA")
+            if data and os.path.isdir(data):  # the help source, likewise
+                os.environ["VORLANE_DATA"] = shutil.copytree(data, os.path.join(work, "data"))
         try:
             CASES[args.case](build, work)
         except AssertionError as failure:
