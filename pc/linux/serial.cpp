@@ -271,6 +271,8 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
     PermissionAdvice(device, reason, sizeof reason);
     return fail(reason);
   }
+  if (Line.fd < 0 && errno == EBUSY)
+    return fail("in use by another program (it holds it exclusively)");
   if (Line.fd < 0) return fail(std::strerror(errno));
   if (!isatty(Line.fd)) return fail("not a serial device");
   if (flock(Line.fd, LOCK_EX | LOCK_NB) != 0) {
