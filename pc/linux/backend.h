@@ -21,6 +21,8 @@ void ScreenEnsureRoom();
 // discard set); true when anything arrived. A partial key sequence waits at most *ms_left more.
 bool InputPump(bool discard);
 bool InputPartialPending(uint32_t* ms_left);
+// Empties the key and mouse queues; true when Ctrl-C, Esc or q was among the keys.
+bool InputTakeQuitKey();
 const MouseDriver& InputMouse();
 
 // clock.cpp: the wake pipe's ends (made on first use; made before signals are caught).

@@ -70,6 +70,16 @@ bool InputPump(bool discard) {
   return arrived;
 }
 
+bool InputTakeQuitKey() {
+  bool quit = false;
+  for (const KeyEvent& key : Keys) {
+    if (key.ascii == 3 || key.ascii == 27 || key.ascii == 'q' || key.ascii == 'Q') quit = true;
+  }
+  Keys.clear();
+  Reports.reports.clear();
+  return quit;
+}
+
 bool InputPartialPending(uint32_t* ms_left) {
   if (Units.empty()) return false;
   uint32_t waited = PcMillis() - LastUnitMs;

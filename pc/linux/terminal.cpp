@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -23,6 +24,7 @@
 
 #include "pc/cp437.h"
 #include "pc/keys.h"
+#include "pc/termsize.h"
 
 // How long curses waits after an Esc for the rest of a key's sequence. Alt arrives as an Esc in
 // front of the key, well within this on a local terminal or SSH.
@@ -75,6 +77,14 @@ static std::string Out;   // one paint's bytes
 static int OutAttr = -1;  // the attribute the terminal draws in now; -1 unknown
 static int OutRow = -1;   // where the terminal's cursor is; -1 unknown
 static int OutCol = -1;
+
+// The page needs this much of the terminal; a terminal that takes it is asked for it at start
+// and given its own size back at the end.
+static constexpr int NeededRows = 25;
+static constexpr int NeededCols = 80;
+static bool ResizeAsked = false;
+static int FoundRows = 0;
+static int FoundCols = 0;
 
 // Mouse reports taken from curses, oldest first, not yet handed out.
 static constexpr size_t MouseBurstMax = 64;
@@ -290,6 +300,36 @@ static void LoadPaintCaps() {
   for (int attr = 0; attr < 256; attr++) Caps.sgr[attr] = SgrOf(static_cast<uint8_t>(attr));
 }
 
+// Asks a terminal that is too small for the page, and known to take the request, for the size.
+static void AskForRoom() {
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  if (rows >= NeededRows && cols >= NeededCols) return;
+  TermEnvironment env;
+  env.term = std::getenv("TERM");
+  env.tmux = std::getenv("TMUX");
+  env.sty = std::getenv("STY");
+  env.xterm_version = std::getenv("XTERM_VERSION");
+  env.vte_version = std::getenv("VTE_VERSION");
+  if (!TermTakesResize(env)) return;
+  char request[32];
+  TermResizeRequest(std::max(rows, NeededRows), std::max(cols, NeededCols), request,
+                    sizeof request);
+  Send(request);
+  ResizeAsked = true;
+  FoundRows = rows;
+  FoundCols = cols;
+}
+
+static void GiveSizeBack() {
+  if (!ResizeAsked) return;
+  ResizeAsked = false;
+  char request[32];
+  TermResizeRequest(FoundRows, FoundCols, request, sizeof request);
+  Send(request);
+}
+
 static void StartColours() {
   const char* no_color = std::getenv("NO_COLOR");
   if (!has_colors() || (no_color != nullptr && no_color[0] != '\0') || start_color() == ERR) {
@@ -368,6 +408,7 @@ int TermStart(char* error, size_t error_len) {
   refresh();
   PrepareEmergency();
   EmergencyArmed = 1;
+  AskForRoom();
   OutAttr = OutRow = OutCol = -1;
   Active = true;
   return 0;
@@ -377,6 +418,7 @@ void TermStop() {
   if (!Active) return;
   Active = false;
   EmergencyArmed = 0;
+  GiveSizeBack();
   if (AnyMotion) Send(AnyMotionOff);
   mousemask(0, nullptr);
   if (CursorShapeUsed) {

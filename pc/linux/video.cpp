@@ -148,18 +148,23 @@ void ScreenEnsureRoom() {
   int shown_cols = -1;
   while (TermActive() && !SystemTerminating() && !RoomEnough(&rows, &cols)) {
     if (rows != shown_rows || cols != shown_cols) {
-      char message[160];
-      std::snprintf(
-          message, sizeof message,
-          "VORLANE needs a terminal of at least 80x%d; this one is %dx%d. Make it larger.",
-          Page.rows, cols, rows);
+      char message[480];
+      std::snprintf(message, sizeof message,
+                    "VORLANE needs a terminal of at least 80x%d; this one is %dx%d. Make it "
+                    "larger.\n\nMany terminals open at 80x24: drag the window's edge down a "
+                    "row, or start the terminal at 80x%d (xterm -geometry 80x%d, "
+                    "gnome-terminal --geometry=80x%d, PuTTY: Window, Rows %d; in tmux, a "
+                    "taller window).\n\nPress q or Esc to quit.",
+                    Page.rows, cols, rows, Page.rows, Page.rows, Page.rows, Page.rows);
       TermShowMessage(message);
       shown_rows = rows;
       shown_cols = cols;
     }
     if (!WaitForInput(RoomPollMs, true)) SystemTerminalLost();
-    InputPump(true);  // keys typed at the message are not for the program
+    InputPump(false);
+    bool quit = InputTakeQuitKey();  // other keys typed at the message are not for the program
     SystemCheckTerminate();
+    if (quit) SystemRequestQuit();
   }
   ShownValid = false;
   ScreenRender();
