@@ -167,6 +167,7 @@ void RunProgram(const CommandLine& command_line) {
   ApplyCommandLine(command_line);
 
   PcOnTerminate(OnTerminate);
+  PcOnSerialLost(LinkDeviceLost);
 
   // Screen, colours and mouse, first in 25 lines.
   bool monochrome = VideoMonochrome();

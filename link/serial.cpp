@@ -51,10 +51,10 @@ constexpr int JamKeepMax = 2048;
 
 static uint16_t PortBase = 0;
 static uint8_t PortIrq = 0;
-// The device of the port opened last, for messages; and whether it was opened ahead of the
-// start-up and waits for the start-up's PortOpen to take it over.
+// The device of the port opened last, for messages; and whether its line was opened ahead of
+// the PortOpen that takes it over (before the start-up, or again after the device went away).
 static char OpenedDevice[256] = "";
-static bool OpenedEarly = false;
+static bool LineWaiting = false;
 
 static uint16_t RxNext(uint16_t position) {
   return static_cast<uint16_t>((position + 1) % RxRingSize);
@@ -99,7 +99,7 @@ static const char* DeviceForPort(uint16_t port_base) {
 // Opens device for the line. Returns 0, or -1 with the reason in error.
 static int OpenDevice(const char* device, char* error, size_t error_len) {
   if (PcSerialIsOpen()) PcSerialClose();
-  OpenedEarly = false;
+  LineWaiting = false;
   std::snprintf(OpenedDevice, sizeof OpenedDevice, "%s", device);
   SerialHooks hooks;
   hooks.rx_byte = RxStoreByte;
@@ -115,7 +115,7 @@ int PortOpenEarly(uint16_t port_base, char* error, size_t error_len) {
     return -1;
   }
   if (OpenDevice(device, error, error_len) != 0) return -1;
-  OpenedEarly = true;
+  LineWaiting = true;
   return 0;
 }
 
@@ -130,12 +130,27 @@ void PortOpen(uint16_t port_base, uint8_t irq) {
     PortFail(message);
   }
   // The line opened ahead of the start-up for this same device is the start-up's line.
-  if (OpenedEarly && PcSerialIsOpen() && std::strcmp(OpenedDevice, device) == 0) {
-    OpenedEarly = false;
+  if (LineWaiting && PcSerialIsOpen() && std::strcmp(OpenedDevice, device) == 0) {
+    LineWaiting = false;
     return;
   }
   char error[320];
   if (OpenDevice(device, error, sizeof error) != 0) PortFail(error);
+}
+
+int PortReopen(char* error, size_t error_len) {
+  if (PcSerialReopen(error, error_len) != 0) return -1;
+  LineWaiting = true;
+  return 0;
+}
+
+void PortGone(uint32_t waited_ms) {
+  char message[400];
+  std::snprintf(message, sizeof message,
+                "the device %s went away (unplugged, or its other end closed) and did not come "
+                "back within %u seconds",
+                OpenedDevice, static_cast<unsigned>(waited_ms / 1000));
+  PortFail(message);
 }
 
 const char* PortDevice() {

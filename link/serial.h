@@ -51,6 +51,12 @@ void PortOpen(uint16_t port_base, uint8_t irq);
 // Opens the device of port_base before the start-up, so that a device that cannot be opened is
 // reported before the screen is taken over. Returns 0, or -1 with the reason in error.
 int PortOpenEarly(uint16_t port_base, char* error, size_t error_len);
+// The device went away: opens it again by the same path, at the same rate; the next PortOpen of
+// it takes the line over. Returns 0, or -1 with the reason in error.
+int PortReopen(char* error, size_t error_len);
+// Ends the program because the device went away and did not come back within waited_ms: the
+// screen restored, a message naming the device, exit code 3.
+[[noreturn]] void PortGone(uint32_t waited_ms);
 // The device of the port opened last ("" before any), and the line rate the settings give it.
 const char* PortDevice();
 int PortBaud();

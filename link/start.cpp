@@ -8,9 +8,20 @@
 #include "link/frames.h"
 #include "link/serial.h"
 #include "pc/clock.h"
+#include "pc/serial.h"
 #include "ui/window.h"
 
 bool FoundInHostMode = false;
+
+// The controller speaks host mode now, as far as the program made it: on from HostModeOn or a
+// start that found it so, off again from HostModeOff or a fresh start.
+static bool HostModeActive = false;
+
+// How long a device that went away is waited for: as long as a command's retries last. Between
+// two attempts to open it the program idles.
+constexpr uint32_t ReturnWaitMs = 750 * 12;
+constexpr uint32_t ReopenGapMs = 250;
+constexpr uint32_t ReopenSettleMs = 100;
 
 constexpr int DetectAttempts = 9;        // "*" bytes sent before the silence check
 constexpr int DetectEmptyReads = 15;     // empty reads that end one attempt
@@ -76,6 +87,7 @@ static bool DetectAnswer() {
 void ControllerStart() {
   PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
   PortConfigure(BaudDivisor(), 0, 8, 1);
+  HostModeActive = false;
   while (RxGetByte() != -1) {
   }
 
@@ -98,6 +110,7 @@ void ControllerStart() {
     if (RxGetByte() == -1) {
       SendCommand(HostPollingOn);
       FoundInHostMode = true;
+      HostModeActive = true;
       return;
     }
   }
@@ -118,12 +131,57 @@ void HostModeOn() {
     if (byte == -1) break;  // no echo: the controller has left its command mode
   }
   SendCommand(HostPollingOn);
+  HostModeActive = true;
 }
 
 void HostModeOff() {
   ReceiveHostFrame();
   SendHostFrame(HostModeOffFrame);
   DelayMs(25);
+  HostModeActive = false;
+}
+
+// True while LinkDeviceLost waits for the device; a loss noticed meanwhile is that same loss.
+static bool WaitingForDevice = false;
+
+void LinkDeviceLost() {
+  if (WaitingForDevice) return;
+  WaitingForDevice = true;
+  TextWindow* box =
+      WinOpen(ScreenRows / 2, 20, 1, 40, 1, Colour(SlotStatusBorder), Colour(SlotStatusText));
+  WinPuts(box, "  The device went away: waiting for it");
+  WinTitle(box, " WAIT ");
+  uint32_t start = PcMillis();
+  char error[320];
+  for (;;) {
+    // A device on its way out (a pseudo-terminal whose other end has closed) may open still,
+    // and fails at its first read: it counts as back once it has stayed for a moment.
+    if (PortReopen(error, sizeof error) == 0) {
+      DelayMs(ReopenSettleMs);
+      if (!PcSerialLost()) break;
+    }
+    uint32_t waited = PcMillis() - start;
+    if (waited >= ReturnWaitMs) PortGone(waited);
+    PcIdle(ReopenGapMs);
+  }
+  // Back. Should it go again while the controller is brought back, that loss is waited for
+  // from inside these exchanges in the same way.
+  WaitingForDevice = false;
+  if (HostModeActive) {
+    // Back as after a start: the controller found again, in host mode, its clock and options.
+    FoundInHostMode = false;
+    ControllerStart();
+    DelayMs(100);
+    Settle();
+    if (!FoundInHostMode) HostModeOn();
+    SetControllerClock();
+    SendHostSetup();
+  } else {
+    // Its own command line (the dumb terminal, or a start still finding it): the line alone.
+    PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
+    PortConfigure(BaudDivisor(), 0, 8, 1);
+  }
+  WinClose(box);
 }
 
 void LinkReinitialise() {
@@ -159,5 +217,7 @@ void SendHostSetup() {
 
 void StartReset() {
   FoundInHostMode = false;
+  HostModeActive = false;
+  WaitingForDevice = false;
   LastDetectByte = -1;
 }

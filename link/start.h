@@ -7,6 +7,11 @@ extern bool FoundInHostMode;
 void ControllerStart();
 void HostModeOn();
 void HostModeOff();
+// The device went away (an adapter pulled, the controller's line closed). It is opened again by
+// the same path for as long as a command's retries would last; when it comes back the controller
+// is brought back as a start does (host mode, the host set-up, the clock), when host mode was on.
+// When it does not, the program ends with exit code 3 and a message naming the device.
+void LinkDeviceLost();
 void LinkReinitialise();
 // The clock command "DA" with the current UTC time, and the seven fixed set-up commands.
 void SetControllerClock();

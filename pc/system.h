@@ -23,5 +23,10 @@ void PcOnTerminate(void (*handler)(int signal_number));
 // first) ends the program at once.
 void PcShutdownStarted();
 
+// Installs the handler that runs when the serial device went away. It is called from the
+// program's own flow (at its next key poll or wait) while the device stays lost, also from inside
+// the handler's own waits (it keeps its own state), and not once the shut-down has begun.
+void PcOnSerialLost(void (*handler)());
+
 // Ends the program with code after restoring the terminal and closing the serial device.
 [[noreturn]] void PcExit(int code);

@@ -73,8 +73,11 @@ void HeadlessPeerSend(const uint8_t* bytes, size_t count, bool line_error = fals
 void HeadlessPeerSend(const std::string& bytes);
 // Everything the program has sent since the last call (cleared by the call).
 std::string HeadlessTakeSent();
-// When set, opening the serial device fails with this reason.
+// When set, opening the serial device fails with this reason (an empty reason opens again).
 void HeadlessFailOpen(const std::string& reason);
+// The device goes away under the open line, as an unplugged adapter does: nothing more is sent
+// or received until it is opened again.
+void HeadlessLoseLine();
 // The line rate the program set on the open line (0 while the line is closed).
 int HeadlessSerialBaud();
 

@@ -14,6 +14,7 @@
 
 static SerialHooks Hooks;
 static bool LineOpen = false;
+static bool LineLost = false;
 static HeadlessPeer Peer;
 static std::string Sent;
 static std::string FailReason;
@@ -46,6 +47,7 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   }
   Hooks = hooks;
   LineOpen = true;
+  LineLost = false;
   LineBaud = baud;
   if (error_len > 0) error[0] = '\0';
   DrainToPeer();
@@ -60,6 +62,30 @@ int PcSerialSetBaud(int baud) {
 
 void PcSerialClose() {
   LineOpen = false;
+  LineLost = false;
+}
+
+bool PcSerialLost() {
+  return LineLost;
+}
+
+int PcSerialReopen(char* error, size_t error_len) {
+  if (!FailReason.empty()) {
+    std::snprintf(error, error_len, "cannot open the device: %s", FailReason.c_str());
+    return -1;
+  }
+  LineOpen = true;
+  LineLost = false;
+  if (error_len > 0) error[0] = '\0';
+  DrainToPeer();
+  return 0;
+}
+
+void HeadlessLoseLine() {
+  if (!LineOpen) return;
+  LineOpen = false;
+  LineLost = true;
+  PcWake();
 }
 
 void PcSerialTxKick() {
@@ -109,6 +135,7 @@ void HeadlessSerialTick(uint32_t now_ms) {
 void HeadlessSerialReset() {
   Hooks = SerialHooks{};
   LineOpen = false;
+  LineLost = false;
   Peer = HeadlessPeer{};
   Sent.clear();
   FailReason.clear();

@@ -10,6 +10,7 @@
 #include "pc/serial.h"
 
 static void (*TerminateHandler)(int) = nullptr;
+static void (*SerialLostHandler)() = nullptr;
 static int PendingSignal = 0;
 static bool ScreenStarted = false;
 static bool ShutdownStarted = false;
@@ -19,10 +20,19 @@ void SystemReset() {
   PendingSignal = 0;
   ScreenStarted = false;
   ShutdownStarted = false;
+  SerialLostHandler = nullptr;
+}
+
+static void CheckSerialLost() {
+  if (SerialLostHandler == nullptr || ShutdownStarted || !PcSerialLost()) return;
+  SerialLostHandler();
 }
 
 void SystemDeliverSignal() {
-  if (PendingSignal == 0) return;
+  if (PendingSignal == 0) {
+    CheckSerialLost();
+    return;
+  }
   int signal_number = PendingSignal;
   PendingSignal = 0;
   if (ShutdownStarted) return;  // the end is under way already
@@ -40,6 +50,10 @@ void PcScreenStop() {
 
 void PcOnTerminate(void (*handler)(int signal_number)) {
   TerminateHandler = handler;
+}
+
+void PcOnSerialLost(void (*handler)()) {
+  SerialLostHandler = handler;
 }
 
 void PcShutdownStarted() {

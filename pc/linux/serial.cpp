@@ -43,9 +43,12 @@ struct SerialLine {
   SerialHooks hooks;
   std::thread service;
   std::atomic<bool> open{false};
+  std::atomic<bool> lost{false};  // the device went away under the service thread
   std::atomic<bool> stop{false};
   std::atomic<bool> kick_pending{false};
   char lock_path[300] = "";  // the lock file this process made; empty for none
+  char device[256] = "";     // what the last open opened, its rate and hooks, for a reopen
+  int baud = 0;
 };
 static SerialLine Line;
 
@@ -138,6 +141,7 @@ static void CloseFds() {
 
 static void MarkGone() {
   Line.open.store(false);
+  Line.lost.store(true);
   PcWake();
 }
 
@@ -300,6 +304,8 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   Line.wake_read = wake[0];
   Line.wake_write = wake[1];
   Line.hooks = hooks;
+  std::snprintf(Line.device, sizeof Line.device, "%s", device);
+  Line.baud = baud;
   Line.stop.store(false);
   Line.kick_pending.store(false);
   Line.open.store(true);
@@ -316,7 +322,9 @@ int PcSerialSetBaud(int baud) {
   if (tcgetattr(Line.fd, &tio) != 0) return -1;
   cfsetispeed(&tio, code);
   cfsetospeed(&tio, code);
-  return tcsetattr(Line.fd, TCSADRAIN, &tio) == 0 ? 0 : -1;
+  if (tcsetattr(Line.fd, TCSADRAIN, &tio) != 0) return -1;
+  Line.baud = baud;
+  return 0;
 }
 
 void PcSerialClose() {
@@ -330,6 +338,7 @@ void PcSerialClose() {
     Line.service.join();
   }
   Line.open.store(false);
+  Line.lost.store(false);
   CloseFds();
   DropLockFile();
 }
@@ -352,4 +361,22 @@ void PcSerialBreak(bool on) {
 bool PcSerialIsOpen() {
   if (NetSerialActive()) return NetSerialIsOpen();
   return Line.open.load();
+}
+
+bool PcSerialLost() {
+  return Line.lost.load();
+}
+
+int PcSerialReopen(char* error, size_t error_len) {
+  char device[sizeof Line.device];
+  std::snprintf(device, sizeof device, "%s", Line.device);
+  SerialHooks hooks = Line.hooks;
+  if (device[0] == '\0') {
+    std::snprintf(error, error_len, "no device was open");
+    return -1;
+  }
+  int result = PcSerialOpen(device, Line.baud, hooks, error, error_len);
+  // A failed attempt leaves the loss standing, for the next attempt to clear.
+  if (result != 0) Line.lost.store(true);
+  return result;
 }

@@ -41,6 +41,7 @@ static volatile std::sig_atomic_t TerminalGone = 0;   // a hang-up was seen
 static_assert(std::atomic<long>::is_always_lock_free, "used from a signal handler");
 
 static void (*TerminateHandler)(int) = nullptr;
+static void (*SerialLostHandler)() = nullptr;
 static bool HandlerCalled = false;
 static bool ShutdownStarted = false;
 static bool SignalsCaught = false;
@@ -122,9 +123,18 @@ static void StopScreenAtExit() {
   PcScreenStop();
 }
 
+// The serial device went away: the program's handler runs, unless the program is ending anyway.
+static void CheckSerialLost() {
+  if (SerialLostHandler == nullptr || SystemTerminating() || !PcSerialLost()) return;
+  SerialLostHandler();
+}
+
 void SystemCheckTerminate() {
   int signal_number = FirstSignal;
-  if (signal_number == 0) return;
+  if (signal_number == 0) {
+    CheckSerialLost();
+    return;
+  }
   if (ShutdownStarted || HandlerCalled) {
     // Only the operator's second interrupt cuts a shut-down short; hang-ups and the rest repeat
     // what was asked already.
@@ -188,6 +198,10 @@ void PcScreenStop() {
 void PcOnTerminate(void (*handler)(int signal_number)) {
   CatchSignals();
   TerminateHandler = handler;
+}
+
+void PcOnSerialLost(void (*handler)()) {
+  SerialLostHandler = handler;
 }
 
 void PcShutdownStarted() {

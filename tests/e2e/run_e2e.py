@@ -403,6 +403,102 @@ def case_device_reuse(build, work):
         sim.close()
 
 
+def run_device_loss(build, work, comes_back):
+    """vorlane on a controller reached through a stable name (a symbolic link, as under
+    /dev/serial/by-id), which goes away in the main menu and, with comes_back, returns under the
+    same name; returns the tmux session, the trace and the second controller (or None)."""
+    first = Sim(build, "host")
+    link = os.path.join(work, "pk232")
+    os.symlink(first.path, link)
+    t = Tmux(work)
+    trace = os.path.join(work, "t.log")
+    t.start("printf 'before\\n'; %s --device %s --trace %s" % (os.path.join(build, "vorlane"),
+                                                                link, trace))
+    open_menu(t)
+    # The adapter is pulled: its device and its stable name go (the pseudo-terminal's number is
+    # soon another program's).
+    os.unlink(link)
+    first.close()
+    t.wait_for(r"went away", timeout=3)  # noticed at once, in the menu
+    second = None
+    if comes_back:
+        second = Sim(build, "host")
+        os.symlink(second.path, link)
+    return t, trace, second
+
+
+def case_device_gone(build, work):
+    """A device that goes away and stays away ends the program after the retry window with exit
+    code 3, a message naming it, and the terminal restored."""
+    t, _, _ = run_device_loss(build, work, False)
+    try:
+        code = t.wait_exit(timeout=20)
+        screen = t.screen()
+        said = "".join(screen.split("\n"))
+        expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
+        expect(re.search(r"vorlane: the device \S*pk232 went away", said), screen)
+        expect("alternate=0" in t.modes(), t.modes())
+    finally:
+        t.close()
+
+
+def case_device_back(build, work):
+    """A device that comes back under the same name within the retry window: the controller is
+    found again and brought back as at the start, and the program goes on."""
+    t, trace, second = run_device_loss(build, work, True)
+    try:
+        t.wait_for(r"Communications Menu(.|\n)*Exit Program", timeout=30)
+        deadline = time.time() + 20
+        while time.time() < deadline and "went away" in t.screen():
+            time.sleep(0.2)
+        exit_from_menu(t)  # the trace is complete once the line is closed
+        all_lines = trace_lines(trace)
+        polling_on = [n for n, l in enumerate(all_lines) if " tx " in l and '"HPY"' in l]
+        expect(len(polling_on) >= 2, "the controller was not found again after the return:\n"
+               + "\n".join(all_lines[-40:]))
+        back = "\n".join(all_lines[polling_on[-1]:])
+        for needle in ["DA", "XWN", "AIY", "AA0", "ST$00", "XN$00", "XF$00", "SO$00"]:
+            expect(needle in back, "no %s after the return:\n%s" % (needle, back[-2000:]))
+        lines = [l for l in trace_lines(trace) if " tx " in l]
+        expect(any('"HON"' in l for l in lines[-2:]), "no HO N to the returned controller")
+    finally:
+        t.close()
+        second.close()
+
+
+def case_size_quit(build, work):
+    """An 80x24 terminal shows what to do, and q, Esc or Ctrl-C there quits with 0 and gives the
+    terminal back; from the running program (the window made smaller) too, after HO N."""
+    failures = []
+    vorlane = os.path.join(build, "vorlane")
+    for key in ("q", "Escape", "C-c", "shrink"):
+        t = Tmux(work, 80, 25 if key == "shrink" else 24)
+        trace = os.path.join(work, "t-%s.log" % key)
+        try:
+            t.start("printf 'before\\n'; sleep 1; %s --sim --trace %s" % (vorlane, trace))
+            time.sleep(0.5)
+            before, modes = t.screen(), t.modes()
+            if key == "shrink":
+                open_menu(t)
+                t.resize(80, 24)
+            screen = t.wait_for(r"80x25; this one is 80x24")
+            if not re.search(r"80x25(.|\n)*Press q or Esc to quit", screen):
+                failures.append("%s: no advice:\n%s" % (key, screen))
+            t.keys("q" if key == "shrink" else key)
+            code = t.wait_exit(timeout=20)
+            if code != 0 or t.modes() != modes or not t.stty_kept():
+                failures.append("%s: exit %d, modes %s (before %s), tty modes back %s"
+                                % (key, code, t.modes(), modes, t.stty_kept()))
+            if key == "shrink" and not host_mode_left(trace):
+                failures.append("shrink: HO N was not the last thing sent")
+            if key != "shrink" and t.screen().rstrip("\n") != before.rstrip("\n")[:len(
+                    t.screen().rstrip("\n"))]:
+                failures.append("%s: the screen did not come back:\n%s" % (key, t.screen()))
+        finally:
+            t.close()
+    expect(not failures, "\n".join(failures))
+
+
 def case_newcomer_path(build, work):
     """PACKET: connect, talk, channels, stations heard; BAUDOT through Alt-Z; back to the menu."""
     t = Tmux(work)
