@@ -11,6 +11,8 @@
 #include "pc/headless/headless.h"
 #include "tests/support/program_state.h"
 #include "tests/support/sim_line.h"
+#include "tests/support/station_files.h"
+#include "tests/support/temp_dir.h"
 #include "ui/keys.h"
 
 namespace {
@@ -61,6 +63,8 @@ int RunWithLoss(SimLine* line, uint32_t back_after_ms, std::string* after_loss,
 
 TEST(DeviceLost, AReturningDeviceGetsTheControllerBackIntoHostMode) {
   ResetProgramState(600000);
+  TempDir dir;  // the settings and defaults of a station that has run before
+  WriteStationFiles();
   SimLine line(SimPowerOn);
   std::string after, screen;
   uint32_t loss_ms = 0;
@@ -85,6 +89,8 @@ TEST(DeviceLost, AReturningDeviceGetsTheControllerBackIntoHostMode) {
 
 TEST(DeviceLost, ADeviceThatStaysAwayEndsTheProgramNamingIt) {
   ResetProgramState(600000);
+  TempDir dir;  // the settings and defaults of a station that has run before
+  WriteStationFiles();
   SimLine line(SimPowerOn);
   std::string after, screen;
   uint32_t loss_ms = 0;
