@@ -13,6 +13,10 @@ uint32_t PcMillis();
 // first.
 void PcIdle(uint32_t max_ms = 1);
 
+// The longest wait PcIdle takes (about 24 days): for a loop that waits for the operator alone and
+// so has nothing to do before a key, a click, a signal or a wake arrives.
+constexpr uint32_t PcIdleUntilInput = 0x7FFFFFFF;
+
 // Wakes a PcIdle in progress; callable from any thread.
 void PcWake();
 

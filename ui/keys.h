@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pc/clock.h"
+
 // Extended key codes used across the program.
 enum Scan : uint8_t {
   ScanF1 = 0x3B,
@@ -34,9 +36,9 @@ enum Scan : uint8_t {
   ScanAlt0 = 0x81,
 };
 // How long a loop that waits for the operator alone (a menu, a box, the line editor) idles per
-// pass. Nothing else is due meanwhile and PcIdle wakes at once for a key or the mouse, so the wait
-// can be long; the controller's bytes collect in the receive ring.
-constexpr uint32_t InputIdleMs = 100;
+// pass: until something happens. Nothing else is due meanwhile and PcIdle wakes at once for a key,
+// the mouse, a signal or a received frame; the controller's bytes collect in the receive ring.
+constexpr uint32_t InputIdleMs = PcIdleUntilInput;
 
 constexpr uint8_t KeyEsc = 27;
 constexpr uint8_t KeyEnter = 13;

@@ -75,7 +75,9 @@ uint32_t PcMillis() {
 
 void PcIdle(uint32_t max_ms) {
   SystemDeliverSignal();
-  if (ScriptSettle()) return;  // an action or key became ready: no need to wait
+  // An action ran, or a key or click is there that the program has not been woken for yet: no
+  // need to wait.
+  if (ScriptSettle() || ScriptInputArrived()) return;
   if (max_ms == 0) max_ms = 1;
   for (uint32_t waited = 0; waited < max_ms; waited++) {
     bool idle = ScriptWaitsForProgram();

@@ -42,8 +42,12 @@ static void Push(ScriptEntry entry) {
   Script.push_back(std::move(entry));
 }
 
+static uint64_t Pops = 0;  // entries taken so far
+static uint64_t InputSeen = ~uint64_t{0};
+
 static void PopHead() {
   Script.pop_front();
+  Pops++;
   HeadStarted = false;
   ClickPressShown = false;
   ScriptNoteProgress();
@@ -81,12 +85,24 @@ void ScriptClockJumped() {
   HeadStarted = false;
 }
 
+bool ScriptInputArrived() {
+  if (Script.empty() || (Script.front().kind != EntryKey && Script.front().kind != EntryClick)) {
+    return false;
+  }
+  uint64_t state = Pops * 2 + (ClickPressShown ? 1 : 0);
+  if (state == InputSeen) return false;
+  InputSeen = state;
+  return true;
+}
+
 bool ScriptWaitsForProgram() {
   return Script.empty() || Script.front().kind != EntryDelay;
 }
 
 void ScriptReset() {
   Script.clear();
+  Pops = 0;
+  InputSeen = ~uint64_t{0};
   HeadStarted = false;
   ClickPressShown = false;
   Mouse = MouseDriver{};

@@ -10,6 +10,9 @@
 bool ScriptSettle(bool run_actions = true);
 // The clock was set to a new value: a delay at the head starts again from it.
 void ScriptClockJumped();
+// True once for each key or click that comes to the head of the script (and for a click's release
+// after its press was seen), as a terminal's input wakes a wait.
+bool ScriptInputArrived();
 // True when the head of the script waits for the program (a key or a click), or nothing is left:
 // time that passes now is time the program idles.
 bool ScriptWaitsForProgram();
