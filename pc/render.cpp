@@ -5,6 +5,9 @@
 
 // What sending a scroll costs (region, position, index, region back), counted in cells painted.
 static constexpr int ScrollCostCells = 16;
+// Stands for the blanks of a terminal that leaves none known (a NUL on black is what no screen
+// writes as a blank): a vacated row then differs from almost any row.
+static constexpr VideoCell UnknownBlank{0, 0};
 
 void RenderCompose(const VideoBuffer& page, const MouseDriver& mouse, VideoBuffer* next) {
   *next = page;
@@ -111,17 +114,23 @@ size_t RenderPlan(const VideoBuffer& shown, const VideoBuffer& next, bool full, 
   *scroll = RenderScroll{};
   full = full || shown.rows != next.rows;
   if (full || !can_scroll) return RenderDiff(shown, next, full, changes);
-  // Unknown blanks: a cell no page holds stands for them, so every cell of a vacated row differs.
-  VideoCell fill = vacated != nullptr ? *vacated : VideoCell{0, 0};
-  *scroll = RenderFindScroll(shown, next, fill);
-  if (scroll->distance == 0) return RenderDiff(shown, next, false, changes);
+  *scroll = RenderFindScroll(shown, next, vacated != nullptr ? *vacated : UnknownBlank);
+  return RenderScrolledDiff(shown, next, *scroll, vacated, changes);
+}
+
+size_t RenderScrolledDiff(const VideoBuffer& shown, const VideoBuffer& next,
+                          const RenderScroll& scroll, const VideoCell* vacated,
+                          RenderChange* changes) {
+  if (scroll.distance == 0 || shown.rows != next.rows) {
+    return RenderDiff(shown, next, shown.rows != next.rows, changes);
+  }
   VideoBuffer scrolled = shown;
-  RenderApplyScroll(&scrolled, *scroll, fill);
+  RenderApplyScroll(&scrolled, scroll, vacated != nullptr ? *vacated : UnknownBlank);
   size_t count = 0;
   int rows = std::clamp(next.rows, 0, VideoMaxRows);
-  int first_vacated = scroll->bottom - scroll->distance + 1;
+  int first_vacated = scroll.bottom - scroll.distance + 1;
   for (int row = 0; row < rows; row++) {
-    bool unknown = vacated == nullptr && row >= first_vacated && row <= scroll->bottom;
+    bool unknown = vacated == nullptr && row >= first_vacated && row <= scroll.bottom;
     for (int col = 0; col < VideoColumns; col++) {
       if (unknown || !(scrolled.cells[row][col] == next.cells[row][col])) {
         changes[count++] = RenderChange{static_cast<uint8_t>(row), static_cast<uint8_t>(col),

@@ -52,6 +52,13 @@ void RenderApplyScroll(VideoBuffer* page, const RenderScroll& scroll, VideoCell 
 size_t RenderPlan(const VideoBuffer& shown, const VideoBuffer& next, bool full, bool can_scroll,
                   const VideoCell* vacated, RenderScroll* scroll, RenderChange* changes);
 
+// The cells of next that differ from shown once scroll is applied to it (vacated as for
+// RenderPlan), into changes; returns how many. For a scroll found on other pages (the page without
+// the mouse pointer, whose cell stays put while the text moves).
+size_t RenderScrolledDiff(const VideoBuffer& shown, const VideoBuffer& next,
+                          const RenderScroll& scroll, const VideoCell* vacated,
+                          RenderChange* changes);
+
 // True when the cursor's position or shape differs.
 bool RenderCursorChanged(const VideoBuffer& shown, const VideoBuffer& next);
 

@@ -20,6 +20,8 @@ void ScreenEnsureRoom();
 // input.cpp: reads all the terminal has into the key and mouse queues (discarding them with
 // discard set); true when anything arrived. A partial key sequence waits at most *ms_left more.
 bool InputPump(bool discard);
+// InputPump(false) unless the terminal was read in this millisecond already.
+bool InputPumpIfStale();
 bool InputPartialPending(uint32_t* ms_left);
 // Empties the key and mouse queues; true when Ctrl-C, Esc or q was among the keys.
 bool InputTakeQuitKey();

@@ -36,6 +36,7 @@ static WakePipe& Wake() {
 }
 
 static bool TerminalHungUp = false;
+static bool TerminalReady = false;  // the last wait saw input from the terminal
 
 uint32_t PcMillis() {
   auto passed = std::chrono::steady_clock::now() - Start;
@@ -65,9 +66,11 @@ void PcWake() {
 bool WaitForInput(int timeout_ms, bool with_terminal) {
   pollfd fds[2] = {{Wake().fds[0], POLLIN, 0}, {TermInputFd(), POLLIN, 0}};
   bool terminal = with_terminal && !TerminalHungUp;
+  TerminalReady = false;
   int ready = poll(fds, terminal ? 2 : 1, timeout_ms);
   if (ready <= 0) return !TerminalHungUp;  // time up, or a signal came in (EINTR)
   if (fds[0].revents != 0) WakeDrain();
+  TerminalReady = terminal && fds[1].revents != 0;
   if (terminal && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalHungUp = true;
   return !TerminalHungUp;
 }
@@ -79,7 +82,7 @@ void PcIdle(uint32_t max_ms) {
   uint32_t timeout = std::clamp<uint32_t>(max_ms, 1, INT_MAX);
   if (screen) {
     ScreenEnsureRoom();
-    bool arrived = InputPump(false);
+    bool arrived = InputPumpIfStale();
     uint32_t paint_due = ScreenRenderIfDue();
     if (arrived) return;  // input came in since the last pass: no waiting
     if (paint_due > 0) timeout = std::min(timeout, paint_due);
@@ -88,7 +91,8 @@ void PcIdle(uint32_t max_ms) {
   if (screen && InputPartialPending(&partial_left))
     timeout = std::clamp<uint32_t>(partial_left, 1, timeout);
   if (!WaitForInput(static_cast<int>(timeout), screen)) SystemTerminalLost();
-  if (screen) InputPump(false);
+  // The terminal is read when it has something, or when a key's sequence may have timed out.
+  if (screen && (TerminalReady || InputPartialPending(&partial_left))) InputPump(false);
   TickDispatch();
   SystemCheckTerminate();
 }

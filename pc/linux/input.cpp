@@ -19,6 +19,10 @@
 static constexpr size_t KeyQueueMax = 65536;
 
 static std::deque<uint32_t> Units;  // read, not yet decoded
+// When the terminal was last read. The key and mouse polls of one pass of a loop come
+// microseconds apart; one read of the terminal a millisecond serves them all.
+static uint32_t LastPumpMs = 0;
+static bool Pumped = false;
 static uint32_t LastUnitMs = 0;
 static std::deque<KeyEvent> Keys;
 static MouseQueue Reports;
@@ -47,6 +51,8 @@ static void Decode() {
 }
 
 bool InputPump(bool discard) {
+  LastPumpMs = PcMillis();
+  Pumped = true;
   bool arrived = false;
   for (;;) {
     TermInput input = TermRead();
@@ -80,6 +86,11 @@ bool InputTakeQuitKey() {
   return quit;
 }
 
+bool InputPumpIfStale() {
+  if (Pumped && PcMillis() == LastPumpMs) return false;
+  return InputPump(false);
+}
+
 bool InputPartialPending(uint32_t* ms_left) {
   if (Units.empty()) return false;
   uint32_t waited = PcMillis() - LastUnitMs;
@@ -95,7 +106,7 @@ bool PcKeyPoll(KeyEvent* key) {
   SystemCheckTerminate();
   if (!TermActive()) return false;
   ScreenEnsureRoom();
-  InputPump(false);
+  InputPumpIfStale();
   ScreenRenderIfDue();
   if (Keys.empty()) return false;
   *key = Keys.front();
@@ -107,7 +118,7 @@ uint16_t PcMouseInt(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx)
   Mouse.present = TermActive() && TermMousePresent();
   if (function == 3 && Mouse.present) {
     SystemCheckTerminate();
-    InputPump(false);
+    InputPumpIfStale();
     MouseQueueTake(&Reports, &Mouse);
     ScreenRenderIfDue();
   }

@@ -17,7 +17,8 @@
 #include "pc/render.h"
 
 static VideoBuffer Page;
-static VideoBuffer Shown;  // what the terminal shows now, when ShownValid
+static VideoBuffer Shown;      // what the terminal shows now, when ShownValid
+static VideoBuffer ShownPage;  // the page it was painted from, without the mouse pointer
 static VideoBuffer Next;
 static bool ShownValid = false;
 static uint32_t LastPaintMs = 0;
@@ -127,6 +128,7 @@ static uint32_t Paint(bool force) {
   }
   TermPaint(Next, scroll, vacated, Changes, count, RenderCursorStyleOf(Next.cursor_shape), full);
   Shown = Next;
+  ShownPage = Page;
   ShownValid = true;
   LastPaintMs = now;
   return settle_left;

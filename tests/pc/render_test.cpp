@@ -351,3 +351,29 @@ TEST(RenderPlan, AnyChangeEndsAsTheNextPage) {
   }
   EXPECT_GT(scrolled, 200);  // the rounds did exercise the scroll
 }
+
+TEST(RenderPlan, PointerCellDoesNotBreakTheScroll) {
+  // The pointer's cell stays put while the text under it moves: the scroll is found on the
+  // pages without it, and the pointer is repainted where it stands.
+  MouseDriver mouse;
+  mouse.hide_count = 0;
+  MouseDriverMoveTo(&mouse, 27, 10);
+  VideoBuffer shown_page = TextPage(7);
+  VideoBuffer page = shown_page;
+  ScrollText(&page, 1, 22, 1, 8);
+  VideoBuffer shown;
+  VideoBuffer next;
+  RenderCompose(shown_page, mouse, &shown);
+  RenderCompose(page, mouse, &next);
+  RenderScroll scroll = RenderFindScroll(shown_page, page, Vacated);
+  EXPECT_EQ(scroll, (RenderScroll{1, 22, 1}));
+  std::vector<RenderChange> changes(RenderMaxChanges);
+  size_t count = RenderScrolledDiff(shown, next, scroll, &Vacated, changes.data());
+  VideoBuffer painted = shown;
+  RenderApplyScroll(&painted, scroll, Vacated);
+  for (size_t i = 0; i < count; i++)
+    painted.cells[changes[i].row][changes[i].col] = changes[i].cell;
+  ExpectSameRows(painted, next);
+  // The new line, the pointer's cell and the cell it left behind, one row up.
+  EXPECT_EQ(count, 40u + 2u);
+}
