@@ -387,7 +387,7 @@ int TermStart(char* error, size_t error_len) {
     CursorShapeCap = Capability("Ss");
     CursorResetCap = Capability("Se");
     LoadPaintCaps();
-    Out.reserve(VideoMaxRows * VideoColumns * 24);
+    Out.reserve(16384);  // a paint of text; a full repaint in colour may grow it
   } else {
     reset_prog_mode();
   }
