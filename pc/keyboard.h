@@ -13,3 +13,5 @@ struct KeyEvent {
 
 // Takes the next waiting key into *key and returns true, or returns false at once when none waits.
 bool PcKeyPoll(KeyEvent* key);
+// True when a key waits; it stays for PcKeyPoll.
+bool PcKeyWaiting();

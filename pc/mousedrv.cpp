@@ -70,7 +70,7 @@ void MouseDriverMoveTo(MouseDriver* d, int col, int row) {
 }
 
 bool MouseDriverPointerCell(const MouseDriver& d, int rows, int* row, int* col) {
-  if (!d.present || d.hide_count != 0) return false;
+  if (!d.present || !d.used || d.hide_count != 0) return false;
   *row = d.y / MousePixelsPerCell;
   *col = d.x / MousePixelsPerCell;
   return *row >= 0 && *row < rows && *col >= 0 && *col < VideoColumns;

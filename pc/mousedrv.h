@@ -17,6 +17,7 @@ constexpr uint16_t MouseDefaultPointerMask = 0x7700;
 
 struct MouseDriver {
   bool present = true;  // the terminal reports the mouse
+  bool used = false;    // a report has come from it: only then is the pointer drawn
   int hide_count = 1;   // the pointer shows while this is 0; a reset hides it
   int x = 0;            // pixels
   int y = 0;
@@ -36,7 +37,8 @@ uint16_t MouseDriverCall(MouseDriver* d, int rows, uint16_t function, uint16_t* 
 // The physical pointer is over the cell (col, row); kept inside the driver's ranges.
 void MouseDriverMoveTo(MouseDriver* d, int col, int row);
 
-// True when the pointer is to be drawn, with its cell in *row, *col.
+// True when the pointer is to be drawn, with its cell in *row, *col: the driver shows it and the
+// mouse has been used in this terminal (a pointer nobody moved would only hide a cell).
 bool MouseDriverPointerCell(const MouseDriver& d, int rows, int* row, int* col);
 
 // A page cell as it shows under the pointer: (cell AND screen mask) XOR pointer mask, the

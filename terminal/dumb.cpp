@@ -211,9 +211,8 @@ void DumbTerminal() {
     if (!uploading) {
       MouseRead();
       if (MouseButtons != 0) {
-        const uint16_t buttons = MouseButtons;
         MouseWaitRelease();
-        Click(buttons, &ascii, &scan);
+        Click(MouseButtons, &ascii, &scan);
         active = true;
       }
     }

@@ -153,9 +153,8 @@ PassEnd KeyStep(bool* active) {
   if (!uploading) {
     MouseRead();
     if (MouseButtons != 0) {
-      const uint16_t buttons = MouseButtons;
       MouseWaitRelease();
-      TerminalClick(buttons, MouseY, MouseX, &ascii, &scan);
+      TerminalClick(MouseButtons, MouseY, MouseX, &ascii, &scan);
       *active = true;
     }
   }

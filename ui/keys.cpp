@@ -4,6 +4,7 @@
 
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "ui/mouse.h"
 
 uint8_t KbdPoll(uint8_t* scan) {
   KeyEvent key;
@@ -14,7 +15,12 @@ uint8_t KbdPoll(uint8_t* scan) {
 
 uint8_t KbdRead(uint8_t* scan) {
   KeyEvent key;
-  while (!PcKeyPoll(&key)) PcIdle(InputIdleMs);
+  // Whoever waits here does not read the mouse: a click made meanwhile is dropped, not kept for
+  // the screen below.
+  while (!PcKeyPoll(&key)) {
+    MouseDrop();
+    PcIdle(InputIdleMs);
+  }
   if (scan != nullptr) *scan = key.scan;
   return key.ascii;
 }

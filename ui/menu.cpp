@@ -101,8 +101,8 @@ int MenuSelect(MenuSpec menu) {
 
     if (MouseButtons != 0) {
       busy = true;
-      uint16_t buttons = MouseButtons;
       MouseWaitRelease();
+      const uint16_t buttons = MouseButtons;
       if (buttons == ButtonBoth) {
         chosen = menu.count - 1;
         break;

@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "pc/clock.h"
+#include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "ui/keys.h"
 #include "ui/video.h"
@@ -33,20 +34,58 @@ void MouseInit(bool colour_monitor) {
   MouseCall(MouseVerticalRange, &MouseButtons, &MouseX, &MouseY);
 }
 
-// Nothing else happens while a button is held; the click counts where the press was seen.
+// A terminal can lose a release: after this long with a button held the wait ends anyway.
+constexpr uint32_t ReleaseWaitMs = 1000;
+// The buttons of a wait that ended without their release; they read as up until they change or
+// the pointer moves, so one lost release is not taken for a click on every pass.
+static uint16_t StuckButtons = 0;
+static uint16_t StuckX = 0;
+static uint16_t StuckY = 0;
+
+// Nothing else happens while a button is held; the click counts where the press was seen. The
+// wait also ends on a key, a move to another cell, or after ReleaseWaitMs, so a lost release never
+// stops the program. MouseButtons becomes every button seen down: a left press and a right press
+// while it is held are both buttons, as terminals report one button an event.
 void MouseWaitRelease() {
+  const uint32_t start = PcMillis();
+  uint16_t seen = MouseButtons;
+  const uint16_t press_x = MouseX, press_y = MouseY;
   for (;;) {
     uint16_t buttons = 0, x = 0, y = 0;
     MouseCall(MousePosition, &buttons, &x, &y);
-    if (buttons == 0) break;
+    seen = static_cast<uint16_t>(seen | buttons);
+    if (buttons == 0) {
+      StuckButtons = 0;
+      break;
+    }
+    const bool moved = x / MousePixelsPerCell != press_x / MousePixelsPerCell ||
+                       y / MousePixelsPerCell != press_y / MousePixelsPerCell;
+    if (moved || PcKeyWaiting() || PcMillis() - start >= ReleaseWaitMs) {
+      StuckButtons = buttons;
+      StuckX = x;
+      StuckY = y;
+      break;
+    }
     PcIdle(InputIdleMs);
   }
-  MouseX = static_cast<uint16_t>(MouseX / MousePixelsPerCell);
-  MouseY = static_cast<uint16_t>(MouseY / MousePixelsPerCell);
+  MouseButtons = seen;
+  MouseX = static_cast<uint16_t>(press_x / MousePixelsPerCell);
+  MouseY = static_cast<uint16_t>(press_y / MousePixelsPerCell);
 }
 
 void MouseRead() {
   MouseCall(MousePosition, &MouseButtons, &MouseX, &MouseY);
+  if (StuckButtons == 0) return;
+  if (MouseButtons == StuckButtons && MouseX == StuckX && MouseY == StuckY) {
+    MouseButtons = 0;  // still the press whose release was lost
+  } else {
+    StuckButtons = 0;
+  }
+}
+
+void MouseDrop() {
+  uint16_t buttons = 0, x = 0, y = 0;
+  MouseCall(MousePosition, &buttons, &x, &y);
 }
 
 void MouseShow() {
@@ -58,6 +97,7 @@ void MouseHide() {
 }
 
 void MouseStateReset() {
+  StuckButtons = 0;
   MouseButtons = 0;
   MouseX = 0;
   MouseY = 0;

@@ -118,6 +118,10 @@ bool PcKeyPoll(KeyEvent* key) {
   return true;
 }
 
+bool PcKeyWaiting() {
+  return !Script.empty() && Script.front().kind == EntryKey;
+}
+
 uint16_t PcMouseInt(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx) {
   if (function == 3) {
     ScriptNotePoll();
@@ -170,11 +174,13 @@ size_t HeadlessPending() {
 }
 
 void HeadlessMouseState(uint16_t buttons, int col, int row) {
+  Mouse.used = true;
   Mouse.buttons = buttons;
   MouseDriverMoveTo(&Mouse, col, row);
 }
 
 void HeadlessMouseClick(uint16_t buttons, int col, int row) {
+  Mouse.used = true;
   ScriptEntry entry;
   entry.kind = EntryClick;
   entry.buttons = buttons;

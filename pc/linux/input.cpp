@@ -62,6 +62,7 @@ bool InputPump(bool discard) {
       Units.push_back(input.unit);
       LastUnitMs = PcMillis();
     } else if (input.kind == TermInputMouse) {
+      Mouse.used = true;
       MouseQueueAdd(&Reports, input.col, input.row, input.pressed, input.released,
                     VideoPage().rows);
     } else if (input.kind == TermInputResize) {
@@ -112,6 +113,12 @@ bool PcKeyPoll(KeyEvent* key) {
   *key = Keys.front();
   Keys.pop_front();
   return true;
+}
+
+bool PcKeyWaiting() {
+  if (!TermActive()) return false;
+  InputPump(false);
+  return !Keys.empty();
 }
 
 uint16_t PcMouseInt(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx) {

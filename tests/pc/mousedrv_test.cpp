@@ -34,6 +34,7 @@ TEST(MouseDriver, ResetAnswersPresentHidesAndRestoresDefaults) {
 
 TEST(MouseDriver, ShowHideCountsAsTheDosDriver) {
   MouseDriver mouse;
+  mouse.used = true;
   Call(&mouse, 0);
   int row = 0, col = 0;
   EXPECT_FALSE(MouseDriverPointerCell(mouse, 25, &row, &col));
@@ -49,8 +50,20 @@ TEST(MouseDriver, ShowHideCountsAsTheDosDriver) {
   EXPECT_TRUE(MouseDriverPointerCell(mouse, 25, &row, &col));
 }
 
+// A mouse nobody has used in this terminal shows no pointer: it would only hide a cell.
+TEST(MouseDriver, NoPointerUntilTheMouseIsUsed) {
+  MouseDriver mouse;
+  Call(&mouse, 0);
+  Call(&mouse, 1);
+  int row = 0, col = 0;
+  EXPECT_FALSE(MouseDriverPointerCell(mouse, 25, &row, &col));
+  mouse.used = true;
+  EXPECT_TRUE(MouseDriverPointerCell(mouse, 25, &row, &col));
+}
+
 TEST(MouseDriver, PositionInPixelsEightPerCell) {
   MouseDriver mouse;
+  mouse.used = true;
   Call(&mouse, 0);
   mouse.buttons = 3;
   MouseDriverMoveTo(&mouse, 79, 24);

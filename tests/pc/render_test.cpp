@@ -88,6 +88,7 @@ TEST(RenderCompose, PointerInvertsItsCellWhileShown) {
   VideoBuffer page;
   page.cells[2][3] = VideoCell{'M', 0x1E};  // yellow on blue
   MouseDriver mouse;
+  mouse.used = true;
   MouseDriverMoveTo(&mouse, 3, 2);
   VideoBuffer next;
   RenderCompose(page, mouse, &next);  // hidden after reset: the page as it is

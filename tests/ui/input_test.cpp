@@ -87,4 +87,57 @@ TEST_F(UiTest, BothButtonsTogetherAreThree) {
   EXPECT_EQ(MouseButtons, 0);
 }
 
+// A terminal can lose a release: the wait for it ends after a second, and the press does not
+// count again on the next read as if it were a new click.
+TEST_F(UiTest, ALostReleaseEndsTheWaitAndIsNotClickedAgain) {
+  HeadlessMouseState(1, 12, 7);  // pressed, and the release never comes
+  MouseRead();
+  ASSERT_EQ(MouseButtons, 1);
+  const uint32_t start = PcMillis();
+  MouseWaitRelease();
+  EXPECT_GE(PcMillis() - start, 1000u);
+  EXPECT_LT(PcMillis() - start, 1500u);
+  EXPECT_EQ(MouseX, 12);
+  EXPECT_EQ(MouseY, 7);
+  MouseRead();
+  EXPECT_EQ(MouseButtons, 0);
+  HeadlessMouseState(1, 30, 9);  // a new press elsewhere is a click again
+  MouseRead();
+  EXPECT_EQ(MouseButtons, 1);
+}
+
+TEST_F(UiTest, AKeyEndsTheWaitForARelease) {
+  HeadlessMouseState(1, 12, 7);
+  MouseRead();
+  HeadlessPushDelay(50);
+  HeadlessPushKeys("x");
+  const uint32_t start = PcMillis();
+  MouseWaitRelease();
+  EXPECT_LT(PcMillis() - start, 200u);
+  EXPECT_EQ(KbdRead(nullptr), 'x');  // the key stays for whoever reads it
+}
+
+// Terminals report one button an event: a right press while the left is held makes both.
+TEST_F(UiTest, ARightPressWhileTheLeftIsHeldIsBothButtons) {
+  HeadlessMouseState(1, 40, 10);
+  MouseRead();
+  HeadlessPushDelay(20);
+  HeadlessPushAction([] { HeadlessMouseState(3, 40, 10); });
+  HeadlessPushDelay(20);
+  HeadlessPushAction([] { HeadlessMouseState(0, 40, 10); });
+  MouseWaitRelease();
+  EXPECT_EQ(MouseButtons, 3);
+}
+
+// A screen that does not read the mouse (a prompt waiting in KbdRead) drops a click made while it
+// is open, so the click does not act on the screen below afterwards.
+TEST_F(UiTest, AClickWhileAPromptWaitsIsDropped) {
+  HeadlessMouseClick(1, 40, 15);
+  HeadlessPushKeys("q");
+  EXPECT_EQ(KbdRead(nullptr), 'q');
+  MouseRead();
+  EXPECT_EQ(MouseButtons, 0);
+  EXPECT_EQ(HeadlessPending(), 0u);
+}
+
 }  // namespace
