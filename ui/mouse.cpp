@@ -66,7 +66,9 @@ void MouseWaitRelease() {
       StuckY = y;
       break;
     }
-    PcIdle(InputIdleMs);
+    // A bounded wait: it wakes for the release or a key, and in time for the timeout.
+    const uint32_t waited = PcMillis() - start;
+    PcIdle(ReleaseWaitMs - waited);
   }
   MouseButtons = seen;
   MouseX = static_cast<uint16_t>(press_x / MousePixelsPerCell);

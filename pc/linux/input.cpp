@@ -117,7 +117,7 @@ bool PcKeyPoll(KeyEvent* key) {
 
 bool PcKeyWaiting() {
   if (!TermActive()) return false;
-  InputPump(false);
+  InputPumpIfStale();
   return !Keys.empty();
 }
 

@@ -357,6 +357,7 @@ TEST(RenderPlan, PointerCellDoesNotBreakTheScroll) {
   // The pointer's cell stays put while the text under it moves: the scroll is found on the
   // pages without it, and the pointer is repainted where it stands.
   MouseDriver mouse;
+  mouse.used = true;
   mouse.hide_count = 0;
   MouseDriverMoveTo(&mouse, 27, 10);
   VideoBuffer shown_page = TextPage(7);
