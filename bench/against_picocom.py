@@ -366,6 +366,10 @@ class Session:
         if kind == "vorlane":
             argv = [os.path.join(build, "vorlane"), "--device", self.line.path]
             root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+            # A station's settings files, so the run asks no first-run questions.
+            station = os.path.join(root, "tests", "e2e", "station")
+            for name in os.listdir(station):
+                shutil.copy(os.path.join(station, name), self.work)
             self.tmux.start(argv, env={"VORLANE_DATA": os.path.join(root, "data")})
             self.tmux.wait_for(r"Hit Any Key to Continue", timeout=60)
             self.tmux.keys("x")
