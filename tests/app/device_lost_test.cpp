@@ -14,6 +14,7 @@
 #include "tests/support/station_files.h"
 #include "tests/support/temp_dir.h"
 #include "ui/keys.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ std::string Frame(const std::string& body) {
 int RunWithLoss(SimLine* line, uint32_t back_after_ms, std::string* after_loss,
                 std::string* screen_meanwhile, uint32_t* loss_ms) {
   size_t sent_before = 0;
+  WinCloseAll();              // the program sets up its own screen and windows
   HeadlessPushKeys("q");      // the start-up box
   HeadlessPushDelay(120000);  // the main menu is up
   HeadlessPushAction([&] {
@@ -61,8 +63,14 @@ int RunWithLoss(SimLine* line, uint32_t back_after_ms, std::string* after_loss,
   return code;
 }
 
+// The base window ResetProgramState opens is closed whichever way a test ends.
+struct WindowsClosedAtEnd {
+  ~WindowsClosedAtEnd() { WinCloseAll(); }
+};
+
 TEST(DeviceLost, AReturningDeviceGetsTheControllerBackIntoHostMode) {
   ResetProgramState(600000);
+  WindowsClosedAtEnd windows;
   TempDir dir;  // the settings and defaults of a station that has run before
   WriteStationFiles();
   SimLine line(SimPowerOn);
@@ -89,6 +97,7 @@ TEST(DeviceLost, AReturningDeviceGetsTheControllerBackIntoHostMode) {
 
 TEST(DeviceLost, ADeviceThatStaysAwayEndsTheProgramNamingIt) {
   ResetProgramState(600000);
+  WindowsClosedAtEnd windows;
   TempDir dir;  // the settings and defaults of a station that has run before
   WriteStationFiles();
   SimLine line(SimPowerOn);
