@@ -16,6 +16,7 @@
 #include "pc/linux/backend.h"
 #include "pc/linux/terminal.h"
 #include "pc/linux/tick.h"
+#include "pc/linux/wake.h"
 
 static const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
 
@@ -56,11 +57,7 @@ void WakeDrain() {
 
 void PcWake() {
   // Async-signal-safe once the pipe exists: the signal handlers call it too.
-  char byte = 1;
-  if (Wake().fds[1] >= 0) {
-    ssize_t written = write(Wake().fds[1], &byte, 1);
-    (void)written;  // a full pipe already wakes the waiter
-  }
+  PipeWake(Wake().fds[1]);
 }
 
 bool WaitForInput(int timeout_ms, bool with_terminal) {

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/wake.h"
 #include "pc/rfc2217.h"
 
 constexpr int ConnectMs = 5000;          // one attempt at the address
@@ -358,20 +359,14 @@ int NetSerialSetBaud(int baud) {
     Net.baud = baud;
     result = ComLinkSetBaud(Net.link, baud);
   }
-  char wake = 1;
-  if (write(Net.wake_write, &wake, 1) < 0) {
-    // A full pipe already holds a wake for the thread.
-  }
+  PipeWake(Net.wake_write);
   return result;
 }
 
 void NetSerialClose() {
   if (Net.service.joinable()) {
     Net.stop.store(true);
-    char wake = 1;
-    if (write(Net.wake_write, &wake, 1) < 0) {
-      // The pipe is full, so the thread has a wake waiting already.
-    }
+    PipeWake(Net.wake_write);
     Net.service.join();
   }
   Net.open.store(false);
@@ -384,10 +379,7 @@ void NetSerialClose() {
 
 void NetSerialTxKick() {
   if (!Net.open.load() || Net.kick_pending.exchange(true)) return;
-  char wake = 1;
-  if (write(Net.wake_write, &wake, 1) < 0) {
-    // A full pipe already holds a wake for the thread.
-  }
+  PipeWake(Net.wake_write);
 }
 
 void NetSerialBreak(bool on) {
@@ -396,10 +388,7 @@ void NetSerialBreak(bool on) {
     std::lock_guard<std::mutex> hold(Net.mutex);
     ComLinkBreak(Net.link, on);
   }
-  char wake = 1;
-  if (write(Net.wake_write, &wake, 1) < 0) {
-    // A full pipe already holds a wake for the thread.
-  }
+  PipeWake(Net.wake_write);
 }
 
 bool NetSerialIsOpen() {

@@ -23,6 +23,7 @@
 
 #include "pc/clock.h"
 #include "pc/linux/baud.h"
+#include "pc/linux/wake.h"
 
 constexpr uint32_t TickMs = 10;
 constexpr size_t ReadChunk = 4096;
@@ -49,10 +50,7 @@ static void CloseFd(int* fd) {
 }
 
 static void Kick() {
-  if (Pair.wake_write < 0) return;
-  char byte = 1;
-  ssize_t written = write(Pair.wake_write, &byte, 1);
-  (void)written;  // a full pipe is already a pending wake-up
+  PipeWake(Pair.wake_write);
 }
 
 // Bytes per second to pace at just now; 0 for flat out.

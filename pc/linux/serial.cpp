@@ -27,6 +27,7 @@
 #include "pc/linux/baud.h"
 #include "pc/linux/net_serial.h"
 #include "pc/linux/serial_marks.h"
+#include "pc/linux/wake.h"
 
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
@@ -331,10 +332,7 @@ void PcSerialClose() {
   NetSerialClose();
   if (Line.service.joinable()) {
     Line.stop.store(true);
-    char wake = 1;
-    if (write(Line.wake_write, &wake, 1) < 0) {
-      // The pipe is full, so the thread has a wake waiting already.
-    }
+    PipeWake(Line.wake_write);
     Line.service.join();
   }
   Line.open.store(false);
@@ -346,10 +344,7 @@ void PcSerialClose() {
 void PcSerialTxKick() {
   if (NetSerialActive()) return NetSerialTxKick();
   if (!Line.open.load() || Line.kick_pending.exchange(true)) return;
-  char wake = 1;
-  if (write(Line.wake_write, &wake, 1) < 0) {
-    // A full pipe already holds a wake for the thread.
-  }
+  PipeWake(Line.wake_write);
 }
 
 void PcSerialBreak(bool on) {

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/wake.h"
 
 constexpr uint32_t TickMs = 10;
 constexpr size_t ReadChunk = 4096;
@@ -52,10 +53,7 @@ static void CloseFd(int* fd) {
 }
 
 static void Kick() {
-  if (Port.wake_write < 0) return;
-  char byte = 1;
-  ssize_t written = write(Port.wake_write, &byte, 1);
-  (void)written;  // a full pipe is already a pending wake-up
+  PipeWake(Port.wake_write);
 }
 
 // The client descriptor changes only on the service thread, and under out_lock, so that a send
