@@ -20,6 +20,10 @@ The PACKET screen is measured, and the dumb terminal ("Dumb Terminal" in the mai
 build has it.
 
   bench/against_picocom.py [--build DIR] [--mib N] [--seconds N] [--runs flood,line,idle,memory]
+                           [--keep DIR]
+
+With --keep, the exact terminal output of each measured phase is kept in DIR (flood-*.out,
+line-*.out, idle-*.out, one file per program and screen) to see what went out.
 """
 import argparse
 import fcntl
@@ -42,6 +46,7 @@ MiB = 1024 * 1024
 LINE_RATE = 960  # bytes per second at 9600 baud, 8N1
 CHUNK_S = 0.010  # the paced feeder writes what 10 ms allow, as pk232sim's pace does
 SOH, DLE, ETB = 0x01, 0x10, 0x17
+KEEP_DIR = None  # --keep: where each phase's terminal output is kept
 
 
 # ---------------------------------------------------------------------------------------------
@@ -116,6 +121,18 @@ class Snapshot:
         self.ticks = stat_ticks(pid)
         self.syscw, self.wchar = io_counts(pid)
         self.term = term_bytes
+
+
+def keep_output(s, run, screen, start, end):
+    """With --keep, copies the terminal output of one phase (log offsets start .. end)."""
+    if KEEP_DIR is None:
+        return
+    name = "%s-%s.out" % (run, re.sub(r"[^A-Za-z0-9]+", "-", screen).strip("-").lower())
+    with open(s.tmux.log, "rb") as f:
+        f.seek(start)
+        data = f.read(max(0, end - start))
+    with open(os.path.join(KEEP_DIR, name), "wb") as f:
+        f.write(data)
 
 
 class Figures:
@@ -467,6 +484,7 @@ def flood(s, screen, mib, framed, rate):
     at = [shown.find(w) for w in want]
     figures.ok = all(a >= 0 for a in at) and at == sorted(at)
     figures.screen = screen
+    keep_output(s, "flood", screen, before.term, after.term)
     return figures
 
 
@@ -485,6 +503,7 @@ def line_rate(s, screen, seconds, framed):
         s.line.pending_text.clear()
     s.line.pace = 0
     figures.screen = screen
+    keep_output(s, "line", screen, before.term, after.term)
     return figures
 
 
@@ -498,6 +517,7 @@ def idle(s, screen, seconds):
     after.term = s.tmux.settle_output()
     figures = Figures(before, after, s.line.received - received_before)
     figures.screen = screen
+    keep_output(s, "idle", screen, before.term, after.term)
     return figures
 
 
@@ -535,7 +555,13 @@ def main():
                         "program that falls behind loses text, which the flood's check shows)")
     parser.add_argument("--seconds", type=float, default=20.0, help="seconds per timed phase")
     parser.add_argument("--runs", default="flood,line,idle,memory")
+    parser.add_argument("--keep", metavar="DIR",
+                        help="keep each phase's exact terminal output in DIR")
     args = parser.parse_args()
+    if args.keep:
+        global KEEP_DIR
+        KEEP_DIR = os.path.abspath(args.keep)
+        os.makedirs(KEEP_DIR, exist_ok=True)
     args.build = os.path.abspath(args.build)
     runs = set(r for r in args.runs.split(",") if r)
     for tool in ("tmux", "picocom", "minicom"):
