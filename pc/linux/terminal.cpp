@@ -59,7 +59,18 @@ static constexpr const char* MouseModesOff =
 // buffer and sent with one write per paint; curses takes the terminal over and gives it back,
 // reads the keys, and shows the size message. Paints never go through curses' screen.
 struct PaintCaps {
-  const char* cup = nullptr;    // cursor to row, column
+  const char* cup = nullptr;  // cursor to row, column
+  const char* hpa = nullptr;  // cursor to a column of its row
+  const char* vpa = nullptr;  // cursor to a row, in its column
+  const char* cr = nullptr;   // cursor to the start of its row
+  const char* cuf = nullptr;  // cursor right, left, up, down n cells (never scrolling)
+  const char* cub = nullptr;
+  const char* cuu = nullptr;
+  const char* cud = nullptr;
+  const char* cuf1 = nullptr;  // one cell right, left, up, down (cud1 scrolls at a region's foot)
+  const char* cub1 = nullptr;
+  const char* cuu1 = nullptr;
+  const char* cud1 = nullptr;
   const char* csr = nullptr;    // scroll region
   const char* ind = nullptr;    // index: scrolls the region up at its foot
   const char* indn = nullptr;   // index n lines
@@ -77,6 +88,29 @@ static std::string Out;   // one paint's bytes
 static int OutAttr = -1;  // the attribute the terminal draws in now; -1 unknown
 static int OutRow = -1;   // where the terminal's cursor is; -1 unknown
 static int OutCol = -1;
+// The scroll region the terminal has now, or -1 when not known. A region set for a scroll stays
+// set while the page is painted (the cursor is placed absolutely and never wraps at its foot), so
+// that text scrolling in one window does not set it and put it back at every paint; it is put
+// back before curses writes and when the terminal is given back.
+static int RegionTop = -1;
+static int RegionBottom = -1;
+// True when an index leaves the cursor in its column (it is a line feed the tty does not turn
+// into a return and a line feed, or a sequence of its own).
+static bool IndexKeepsColumn = false;
+
+static void MoveTo(int row, int col, int screen_rows);
+
+// A gap of this many unchanged cells on a row is written again rather than moved over.
+static constexpr int GapCells = 4;
+
+// Puts the scroll region back to the whole screen, unless it is known to be that.
+static void RegionToFull(int screen_rows) {
+  if (Caps.csr == nullptr || (RegionTop == 0 && RegionBottom == screen_rows - 1)) return;
+  Out += tiparm(Caps.csr, 0, screen_rows - 1);
+  RegionTop = 0;
+  RegionBottom = screen_rows - 1;
+  OutRow = OutCol = -1;
+}
 
 // The page needs this much of the terminal; a terminal that takes it is asked for it at start
 // and given its own size back at the end.
@@ -220,6 +254,10 @@ static void AddEmergency(const char* bytes) {
 static void PrepareEmergency() {
   EmergencyLength = 0;
   if (MousePresent) AddEmergency(MouseModesOff);
+  // The scroll region back to the whole screen (the paints may leave one set), where the
+  // terminal takes ANSI sequences.
+  const char* csr = Capability("csr");
+  if (csr != nullptr && std::strncmp(csr, "\033[", 2) == 0) AddEmergency("\033[r");
   AddEmergency(Capability("sgr0"));
   AddEmergency(CursorResetCap);
   AddEmergency(Capability("cnorm"));
@@ -287,6 +325,17 @@ static std::string SgrOf(uint8_t attr) {
 
 static void LoadPaintCaps() {
   Caps.cup = Capability("cup");
+  Caps.hpa = Capability("hpa");
+  Caps.vpa = Capability("vpa");
+  Caps.cr = Capability("cr");
+  Caps.cuf = Capability("cuf");
+  Caps.cub = Capability("cub");
+  Caps.cuu = Capability("cuu");
+  Caps.cud = Capability("cud");
+  Caps.cuf1 = Capability("cuf1");
+  Caps.cub1 = Capability("cub1");
+  Caps.cuu1 = Capability("cuu1");
+  Caps.cud1 = Capability("cud1");
   Caps.csr = Capability("csr");
   Caps.ind = Capability("ind");
   Caps.indn = Capability("indn");
@@ -366,6 +415,17 @@ static void ChooseLocale() {
   }
 }
 
+// Before curses writes, and when the terminal is given back: the whole screen is the region.
+static void RegionToFullNow() {
+  if (RegionTop < 0) return;  // none set since the terminal was taken over
+  int screen_rows = 0;
+  int screen_cols = 0;
+  getmaxyx(stdscr, screen_rows, screen_cols);
+  (void)screen_cols;
+  RegionToFull(screen_rows);
+  FlushOut();
+}
+
 int TermStart(char* error, size_t error_len) {
   if (Active) return 0;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -406,10 +466,16 @@ int TermStart(char* error, size_t error_len) {
   clearok(curscr, TRUE);
   erase();
   refresh();
+  termios modes;
+  IndexKeepsColumn =
+      Caps.ind != nullptr && (std::strcmp(Caps.ind, "\n") != 0 ||
+                              (tcgetattr(STDOUT_FILENO, &modes) == 0 &&
+                               ((modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0)));
   PrepareEmergency();
   EmergencyArmed = 1;
   AskForRoom();
   OutAttr = OutRow = OutCol = -1;
+  RegionTop = RegionBottom = -1;
   Active = true;
   return 0;
 }
@@ -418,6 +484,7 @@ void TermStop() {
   if (!Active) return;
   Active = false;
   EmergencyArmed = 0;
+  RegionToFullNow();
   GiveSizeBack();
   if (AnyMotion) Send(AnyMotionOff);
   mousemask(0, nullptr);
@@ -473,9 +540,94 @@ static void ShowCursor(RenderCursorStyle style) {
   }
 }
 
-static void MoveTo(int row, int col) {
+// True when a line feed from row only moves the cursor down: the row is not the scroll region's
+// foot, nor the screen's.
+static bool LineFeedMoves(int row, int screen_rows) {
+  return RegionTop >= 0 && row != RegionBottom && row + 1 < screen_rows;
+}
+
+// The shortest of a and b that the terminal has (a null is a move it lacks).
+static const std::string* Shorter(const std::string* a, const std::string* b) {
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  return b->size() < a->size() ? b : a;
+}
+
+// A cursor move with a count, or empty where the terminal lacks it.
+static std::string Counted(const char* cap, int n) {
+  return cap != nullptr ? std::string(tiparm(cap, n)) : std::string();
+}
+
+// The moves along the cursor's row from column from (-1: not known) to column to.
+static std::string Across(int from, int to) {
+  std::string options[5];
+  if (from == to) return std::string();
+  if (from >= 0 && to == from + 1 && Caps.cuf1 != nullptr) options[0] = Caps.cuf1;
+  if (from >= 0 && to == from - 1 && Caps.cub1 != nullptr) options[0] = Caps.cub1;
+  if (from >= 0 && to > from) options[1] = Counted(Caps.cuf, to - from);
+  if (from >= 0 && to < from) options[1] = Counted(Caps.cub, from - to);
+  options[2] = Counted(Caps.hpa, to);
+  if (Caps.cr != nullptr) {
+    options[3] = Caps.cr;
+    if (to > 0) {
+      std::string right = Counted(Caps.cuf, to);
+      options[3] = right.empty() ? std::string() : Caps.cr + right;
+    }
+  }
+  const std::string* best = nullptr;
+  for (const std::string& option : options) {
+    if (!option.empty()) best = Shorter(best, &option);
+  }
+  return best != nullptr ? *best : std::string();
+}
+
+// The moves up or down the cursor's column from row from to row to (from known); *col_lost is
+// set when the move may leave the column unknown.
+static std::string Along(int from, int to, int screen_rows, bool* col_lost) {
+  *col_lost = false;
+  if (from == to) return std::string();
+  std::string options[3];
+  // The cursor keys stop at the scroll region's margins when they start inside them.
+  bool stepping = RegionTop >= 0 && (to < from ? from < RegionTop || to >= RegionTop
+                                               : from > RegionBottom || to <= RegionBottom);
+  if (stepping && to == from - 1 && Caps.cuu1 != nullptr) options[0] = Caps.cuu1;
+  if (stepping)
+    options[1] = to < from ? Counted(Caps.cuu, from - to) : Counted(Caps.cud, to - from);
+  options[2] = Counted(Caps.vpa, to);
+  const std::string* best = nullptr;
+  for (const std::string& option : options) {
+    if (!option.empty()) best = Shorter(best, &option);
+  }
+  // A line feed one row down, where it does not scroll.
+  if (to == from + 1 && Caps.cud1 != nullptr && LineFeedMoves(from, screen_rows)) {
+    std::string feed = Caps.cud1;
+    if (best == nullptr || feed.size() < best->size()) {
+      // A line feed keeps the column where the tty sends it as it is (as for the index).
+      *col_lost = !(feed == "\n" && IndexKeepsColumn);
+      return feed;
+    }
+  }
+  return best != nullptr ? *best : std::string();
+}
+
+// The cursor to row, col by the shortest of the moves the terminal has from where it is.
+static void MoveTo(int row, int col, int screen_rows) {
   if (row == OutRow && col == OutCol) return;
-  if (Caps.cup != nullptr) Out += tiparm(Caps.cup, row, col);
+  std::string best;
+  if (Caps.cup != nullptr) best = tiparm(Caps.cup, row, col);
+  if (OutRow >= 0) {
+    bool col_lost = false;
+    std::string path = row == OutRow ? std::string() : Along(OutRow, row, screen_rows, &col_lost);
+    if (row == OutRow || !path.empty()) {
+      int from = col_lost ? -1 : OutCol;
+      std::string across = Across(from, col);
+      if (col == from || !across.empty()) {
+        path += across;
+        if (best.empty() || path.size() < best.size()) best = path;
+      }
+    }
+  }
+  Out += best;
   OutRow = row;
   OutCol = col;
 }
@@ -518,19 +670,27 @@ VideoCell TermVacatedCell() {
 
 // Scrolls the band up with the terminal's scroll region and index, drawing in the look of
 // vacated, so that the rows it vacates are its blanks where the terminal erases in the background
-// colour.
+// colour. The region stays set for the next scroll of the same band, on terminals where writing
+// the last cell of a row does not wrap at once.
 static void SendScroll(const RenderScroll& scroll, const VideoCell& vacated, int screen_rows) {
   UseAttr(vacated.attr);
-  Out += tiparm(Caps.csr, scroll.top, scroll.bottom);
-  OutRow = OutCol = -1;  // setting the region homes the cursor on most terminals
-  MoveTo(scroll.bottom, 0);
-  if (Caps.indn != nullptr && scroll.distance > 1) {
-    Out += tiparm(Caps.indn, scroll.distance);
-  } else {
-    for (int line = 0; line < scroll.distance; line++) Out += Caps.ind;
+  if (RegionTop != scroll.top || RegionBottom != scroll.bottom) {
+    Out += tiparm(Caps.csr, scroll.top, scroll.bottom);
+    RegionTop = scroll.top;
+    RegionBottom = scroll.bottom;
+    OutRow = OutCol = -1;  // setting the region homes the cursor on most terminals
   }
-  Out += tiparm(Caps.csr, 0, screen_rows - 1);
-  OutRow = OutCol = -1;
+  // The index scrolls when the cursor is on the region's foot, in whatever column.
+  if (OutRow != scroll.bottom) MoveTo(scroll.bottom, 0, screen_rows);
+  std::string forward;
+  for (int line = 0; line < scroll.distance; line++) forward += Caps.ind;
+  if (Caps.indn != nullptr && scroll.distance > 1) {
+    std::string counted = tiparm(Caps.indn, scroll.distance);
+    if (counted.size() < forward.size()) forward = counted;
+  }
+  Out += forward;
+  if (!IndexKeepsColumn) OutCol = -1;
+  if (!Caps.last_cell_safe) RegionToFull(screen_rows);
 }
 
 bool TermCanScroll() {
@@ -541,13 +701,16 @@ bool TermErasesToBlank() {
   return Caps.bce;
 }
 
-void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
-               const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear) {
-  if (!Active) return;
+size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
+                 const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear) {
+  if (!Active) return 0;
   int screen_rows = 0;
   int screen_cols = 0;
   getmaxyx(stdscr, screen_rows, screen_cols);
   if (clear) {
+    // A resize may have put the region back meanwhile, or not: it is set to be known.
+    RegionTop = RegionBottom = -1;
+    RegionToFull(screen_rows);
     UseAttr(0x07);
     AddCap(Caps.clear);
     OutRow = OutCol = -1;
@@ -555,7 +718,6 @@ void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell va
   if (scroll.distance > 0 && TermCanScroll()) SendScroll(scroll, vacated, screen_rows);
   // Changes come row by row, left to right. A run of them on one row goes out as one stretch of
   // text; a gap of a few unchanged cells is cheaper written again than jumped over.
-  constexpr int GapCells = 4;
   for (size_t i = 0; i < count;) {
     int row = changes[i].row;
     size_t end = i;  // the changes of this row: i .. end
@@ -580,7 +742,7 @@ void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell va
         // holds what the terminal shows there.
         for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[row][fill]);
       } else {
-        MoveTo(row, col);
+        MoveTo(row, col, screen_rows);
       }
       if (row == screen_rows - 1 && col == screen_cols - 1 && !Caps.last_cell_safe) {
         OutRow = OutCol = -1;  // writing there would scroll the whole screen
@@ -591,25 +753,46 @@ void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell va
       if (OutCol >= screen_cols) OutRow = OutCol = -1;  // the terminal waits to wrap
     }
     if (tail <= end) {
-      MoveTo(row, changes[tail].col);
+      MoveTo(row, changes[tail].col, screen_rows);
       UseAttr(changes[tail].cell.attr);
       Out += Caps.el;
     }
     i = end + 1;
   }
   ShowCursor(cursor);
-  if (cursor != RenderCursorHidden) MoveTo(next.cursor_row, next.cursor_col);
+  if (cursor != RenderCursorHidden) {
+    // A cursor a few cells on along the row (after blanks the text left unchanged) is put there
+    // by writing those cells again, in the look the terminal has, rather than moved.
+    int row = next.cursor_row;
+    int col = next.cursor_col;
+    bool rewrite = OutRow == row && OutCol >= 0 && OutCol < col && col - OutCol <= GapCells &&
+                   col < screen_cols;
+    for (int fill = OutCol; rewrite && fill < col; fill++) {
+      rewrite = next.cells[row][fill].attr == OutAttr && next.cells[row][fill].ch < 0x80 &&
+                next.cells[row][fill].ch >= 0x20 &&
+                !RenderStyleOf(next.cells[row][fill].attr, Colours).invisible;
+    }
+    if (rewrite) {
+      for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[row][fill]);
+      OutCol = col;
+    }
+    MoveTo(row, col, screen_rows);
+  }
+  size_t bytes = Out.size();
   FlushOut();
+  return bytes;
 }
 
 void TermShowMessage(const char* message) {
   if (!Active) return;
+  RegionToFullNow();
   clearok(curscr, TRUE);  // the paints went past curses: it cannot know what the terminal shows
   erase();
   attrset(A_NORMAL);
   mvaddstr(0, 0, message);
   refresh();
   OutAttr = OutRow = OutCol = -1;
+  RegionTop = RegionBottom = -1;
 }
 
 void TermBell() {

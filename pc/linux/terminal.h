@@ -30,9 +30,9 @@ bool TermMousePresent();
 // (to blanks of attribute 7 when TermErasesToBlank), then the band of scroll moves up, its
 // vacated rows becoming blanks like vacated (when TermErasesToBlank), then the cells of changes
 // are painted and the cursor placed and shown as cursor says. All of it goes to the terminal in
-// one write.
-void TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
-               const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear);
+// one write, whose length is returned.
+size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
+                 const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear);
 // The blank a scroll would leave now in the rows it vacates: the look the terminal draws in.
 VideoCell TermVacatedCell();
 // True when the terminal can scroll a band of rows (a scroll region and index).
