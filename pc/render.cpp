@@ -60,38 +60,44 @@ RenderScroll RenderFindScroll(const VideoBuffer& shown, const VideoBuffer& next,
   int from_vacated[VideoMaxRows];  // cells of next's row that differ from a vacated row
   VideoBuffer vacated_row;
   std::fill(std::begin(vacated_row.cells[0]), std::end(vacated_row.cells[0]), vacated);
+  int foot_sums[VideoMaxRows + 1];  // sums of in_place less from_vacated over the rows above
+  foot_sums[0] = 0;
   for (int row = 0; row < rows; row++) {
     in_place[row] = CellsDiffering(next, row, shown, row);
     from_vacated[row] = CellsDiffering(next, row, vacated_row, 0);
+    foot_sums[row + 1] = foot_sums[row] + in_place[row] - from_vacated[row];
   }
-  // For each distance, the runs of rows of next that stand distance rows higher in shown. A run
-  // from top to end, scrolled in the band top .. end + distance, spares the cells of the run that
-  // would otherwise be painted; the vacated rows at the band's foot then need the cells that
-  // differ from blanks instead of those that differ where they stand.
+  // For each distance at which some row of next stands whole in shown, distance rows lower: a
+  // band top .. bottom scrolled by distance leaves rows top .. bottom - distance showing the rows
+  // distance lower, which spares the cells of each that differ where it stands less those that
+  // differ from the row it came from (all of them for a row that moved whole; the start of a row
+  // that was still being written spares a part); the vacated rows at the band's foot need the
+  // cells that differ from blanks instead of those that differ where they stand. For each bottom,
+  // the best top is the one with the largest sum of the moved rows' savings above it.
   int best_gain = 0;
   for (int distance = 1; distance < rows; distance++) {
-    int start = -1;
-    int gain = 0;
-    for (int row = 0; row <= rows - distance; row++) {
-      bool moved = row < rows - distance && RowsEqual(next, row, shown, row + distance);
-      if (moved) {
-        if (start < 0) {
-          start = row;
-          gain = 0;
-        }
-        gain += in_place[row];
-        continue;
+    bool any_whole = false;
+    for (int row = 0; row + distance < rows && !any_whole; row++) {
+      any_whole = in_place[row] != 0 && RowsEqual(next, row, shown, row + distance);
+    }
+    if (!any_whole) continue;
+    // run: the best sum of savings of moved rows top .. row, and its top.
+    int run = 0;
+    int run_top = -1;
+    for (int moved = 0; moved + distance < rows; moved++) {
+      int saving = in_place[moved] - CellsDiffering(next, moved, shown, moved + distance);
+      if (run_top < 0 || run <= 0) {
+        run = saving;
+        run_top = moved;
+      } else {
+        run += saving;
       }
-      if (start < 0) continue;
-      int bottom = row - 1 + distance;
-      for (int foot = bottom - distance + 1; foot <= bottom; foot++) {
-        gain += in_place[foot] - from_vacated[foot];
-      }
+      int bottom = moved + distance;
+      int gain = run + foot_sums[bottom + 1] - foot_sums[moved + 1];
       if (gain > best_gain + ScrollCostCells) {
         best_gain = gain - ScrollCostCells;
-        best = RenderScroll{start, bottom, distance};
+        best = RenderScroll{run_top, bottom, distance};
       }
-      start = -1;
     }
   }
   return best;
@@ -139,6 +145,26 @@ size_t RenderScrolledDiff(const VideoBuffer& shown, const VideoBuffer& next,
     }
   }
   return count;
+}
+
+// The credit at now_ms: what was left, and what the time since earned, up to a burst.
+static int64_t CreditAt(const RenderPace& pace, uint32_t now_ms) {
+  if (!pace.started) return RenderPaceBurstBytes;
+  int64_t earned = static_cast<int64_t>(now_ms - pace.at_ms) * RenderPaceBytesPerSecond / 1000;
+  return std::min<int64_t>(pace.credit + earned, RenderPaceBurstBytes);
+}
+
+uint32_t RenderPaceWait(const RenderPace& pace, uint32_t now_ms) {
+  int64_t credit = CreditAt(pace, now_ms);
+  if (credit >= 0) return 0;
+  return static_cast<uint32_t>((-credit * 1000 + RenderPaceBytesPerSecond - 1) /
+                               RenderPaceBytesPerSecond);
+}
+
+void RenderPaceSpent(RenderPace* pace, uint32_t now_ms, size_t bytes) {
+  pace->credit = CreditAt(*pace, now_ms) - static_cast<int64_t>(bytes);
+  pace->at_ms = now_ms;
+  pace->started = true;
 }
 
 bool RenderCursorChanged(const VideoBuffer& shown, const VideoBuffer& next) {

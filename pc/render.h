@@ -59,6 +59,22 @@ size_t RenderScrolledDiff(const VideoBuffer& shown, const VideoBuffer& next,
                           const RenderScroll& scroll, const VideoCell* vacated,
                           RenderChange* changes);
 
+// The pace of paints in a flood, where each repaints most of a window: the terminal's output is
+// held to RenderPaceBytesPerSecond over time by spacing the paints, while a paint after a quiet
+// spell (up to RenderPaceBurstBytes of them) goes out at once. Small paints, as text at the line
+// rate makes them, are never held back by it.
+constexpr uint32_t RenderPaceBytesPerSecond = 24000;
+constexpr uint32_t RenderPaceBurstBytes = 8000;
+struct RenderPace {
+  int64_t credit = RenderPaceBurstBytes;  // bytes that may go out now; below 0, owed
+  uint32_t at_ms = 0;                     // when credit was last worked out
+  bool started = false;
+};
+// The milliseconds to wait at now_ms before the next paint may go out; 0: now.
+uint32_t RenderPaceWait(const RenderPace& pace, uint32_t now_ms);
+// A paint of bytes went out at now_ms.
+void RenderPaceSpent(RenderPace* pace, uint32_t now_ms, size_t bytes);
+
 // True when the cursor's position or shape differs.
 bool RenderCursorChanged(const VideoBuffer& shown, const VideoBuffer& next);
 

@@ -1,7 +1,7 @@
 // The text page on the real terminal: the page in memory, painted by the renderer when the program
-// is about to wait and while it is busy, at most every RenderIntervalMs either way (a flood of
-// text then costs a bounded output, and rows that scroll past between two paints are never
-// sent), and at once when it asks.
+// is about to wait and while it is busy, at most every RenderIntervalMs either way and, in a flood
+// of text where each paint repaints most of a window, no faster than the terminal's output pace
+// allows (rows that scroll past between two paints are never sent), and at once when it asks.
 
 #include "pc/video.h"
 
@@ -22,6 +22,7 @@ static VideoBuffer ShownPage;  // the page it was painted from, without the mous
 static VideoBuffer Next;
 static bool ShownValid = false;
 static uint32_t LastPaintMs = 0;
+static RenderPace Pace;  // spaces the paints of a flood
 static RenderChange Changes[RenderMaxChanges];
 
 // A cursor hidden for a moment (the terminal screens hide it while they write the status box at
@@ -110,6 +111,8 @@ static uint32_t Paint(bool force) {
   if (!cells && !cursor_moved) return settle_left;
   uint32_t since = now - LastPaintMs;
   if (!force && ShownValid && since < RenderIntervalMs) return RenderIntervalMs - since;
+  uint32_t owed = RenderPaceWait(Pace, now);
+  if (!force && ShownValid && owed > 0) return owed;
   bool full = !ShownValid;
   RenderScroll scroll;
   size_t count = 0;
@@ -126,7 +129,9 @@ static uint32_t Paint(bool force) {
     count = RenderPlan(Shown, Next, full, TermCanScroll(), TermErasesToBlank() ? &vacated : nullptr,
                        &scroll, Changes);
   }
-  TermPaint(Next, scroll, vacated, Changes, count, RenderCursorStyleOf(Next.cursor_shape), full);
+  size_t bytes = TermPaint(Next, scroll, vacated, Changes, count,
+                           RenderCursorStyleOf(Next.cursor_shape), full);
+  RenderPaceSpent(&Pace, now, bytes);
   Shown = Next;
   ShownPage = Page;
   ShownValid = true;

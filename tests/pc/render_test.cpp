@@ -379,3 +379,113 @@ TEST(RenderPlan, PointerCellDoesNotBreakTheScroll) {
   // The new line, the pointer's cell and the cell it left behind, one row up.
   EXPECT_EQ(count, 40u + 2u);
 }
+
+namespace {
+
+// A dumb terminal's window (rows 1 .. 23) of received text: line number first of each row, the
+// row at the foot written up to partial cells, the rows below blank as the window leaves them.
+VideoBuffer ReceivedLines(int first_line, int partial) {
+  VideoBuffer page;
+  page.rows = 25;
+  for (int row = 0; row < 25; row++) {
+    for (int col = 0; col < VideoColumns; col++) page.cells[row][col] = Vacated;
+  }
+  for (int row = 1; row <= 23; row++) {
+    int line = first_line + row - 1;
+    int length = row == 23 ? partial : 62;
+    for (int col = 0; col < length; col++) {
+      page.cells[row][col] = VideoCell{static_cast<uint8_t>(col < 6 ? '0' + (line >> (col * 2)) % 10
+                                                                    : 'A' + (line * 3 + col) % 26),
+                                       0x07};
+    }
+  }
+  return page;
+}
+
+}  // namespace
+
+TEST(RenderPlan, LineBeingWrittenAtTheFootMovesUpWithTheBand) {
+  // Text arrives a few characters at a time: between two paints the line at the foot of the
+  // window was completed, lines after it came and a new one was begun. The band takes the
+  // unfinished row along, so that only its rest and the new text are painted, not the whole of
+  // it again a row higher.
+  struct Case {
+    int partial_before, lines, partial_after;
+  } cases[] = {
+      {20, 1, 10},              // the line finished, a new one begun
+      {1, 1, 61},               // nearly all of the line came
+      {61, 1, 1},  {20, 2, 5},  // a whole line went by as well
+      {40, 3, 0},               // lines finished, nothing begun yet
+      {0, 1, 30},               // the foot was empty (the band may end above it: it costs the same)
+  };
+  for (const Case& c : cases) {
+    VideoBuffer shown = ReceivedLines(100, c.partial_before);
+    VideoBuffer next = ReceivedLines(100 + c.lines, c.partial_after);
+    RenderScroll scroll;
+    size_t count = 0;
+    VideoBuffer painted = Painted(shown, next, false, true, &scroll, &count);
+    ExpectSameRows(painted, next);
+    if (c.partial_before > 0) {
+      EXPECT_EQ(scroll, (RenderScroll{1, 23, c.lines}))
+          << c.partial_before << " " << c.lines << " " << c.partial_after;
+    }
+    size_t text = static_cast<size_t>(62 - c.partial_before + 62 * (c.lines - 1) + c.partial_after);
+    EXPECT_EQ(count, text) << c.partial_before << " " << c.lines << " " << c.partial_after;
+  }
+}
+
+TEST(RenderPace, FloodHeldToThePaceLineRateAndQuietSpellsNot) {
+  struct Case {
+    const char* what;
+    size_t bytes;          // each paint's output
+    uint32_t interval_ms;  // the earliest each paint would go out after the last
+    bool held;             // whether the pace spaced them
+  } cases[] = {
+      {"flood: a window repainted at each paint", 1600, 30, true},
+      {"line rate: a few characters at each paint", 40, 30, false},
+      {"a screen of its own now and then", 6000, 1000, false},
+  };
+  for (const Case& c : cases) {
+    RenderPace pace;
+    uint32_t now = 0xFFFFF000u;  // across the clock's wrap
+    uint32_t start = now;
+    size_t sent = 0;
+    int paints = 0;
+    int waited = 0;
+    while (now - start < 10000) {
+      uint32_t wait = RenderPaceWait(pace, now);
+      if (wait > 0) {
+        waited++;
+        now += wait;
+        continue;
+      }
+      RenderPaceSpent(&pace, now, c.bytes);
+      sent += c.bytes;
+      paints++;
+      now += c.interval_ms;
+    }
+    uint32_t elapsed = now - start;
+    EXPECT_LE(sent, RenderPaceBytesPerSecond * elapsed / 1000 + RenderPaceBurstBytes + c.bytes)
+        << c.what;
+    EXPECT_EQ(waited > 0, c.held) << c.what;
+    if (c.held) {
+      // Held to the pace, not below it.
+      EXPECT_GE(sent + c.bytes, RenderPaceBytesPerSecond * elapsed / 1000) << c.what;
+    } else {
+      EXPECT_EQ(paints, static_cast<int>((elapsed + c.interval_ms - 1) / c.interval_ms)) << c.what;
+    }
+  }
+  // After a flood, a quiet spell earns the burst back: the next paint goes out at once.
+  RenderPace pace;
+  uint32_t last = 0;
+  for (uint32_t now = 0; now < 2000; now += 30) {
+    if (RenderPaceWait(pace, now) != 0) continue;
+    RenderPaceSpent(&pace, now, 1600);
+    last = now;
+  }
+  EXPECT_GT(RenderPaceWait(pace, last), 0u);
+  uint32_t refill_ms = 1000 * RenderPaceBurstBytes / RenderPaceBytesPerSecond;
+  EXPECT_EQ(RenderPaceWait(pace, last + refill_ms + 100), 0u);
+  RenderPaceSpent(&pace, last + refill_ms + 100, 1600);
+  EXPECT_EQ(RenderPaceWait(pace, last + refill_ms + 130), 0u);  // the burst: more at once
+}
