@@ -43,6 +43,7 @@ static bool CursorKnown = false;  // false until the first paint has set the pag
 static const char* CursorShapeCap = nullptr;  // DECSCUSR (Ss) where the terminal has it
 static const char* CursorResetCap = nullptr;  // Se
 static bool CursorShapeUsed = false;
+static RenderCursorStyle ShapeSent = RenderCursorUnderline;  // the last shape sent, once used
 
 // For a crash: the tty modes found at start and the bytes that give the terminal back (mouse
 // reporting off, attributes and cursor normal, keypad off, the normal screen), made ready while
@@ -532,8 +533,12 @@ static void ShowCursor(RenderCursorStyle style) {
     return;
   }
   if (CursorShapeCap != nullptr) {
-    Out += tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3);  // blinking, as on the PC
-    CursorShapeUsed = true;
+    // The shape is sent when it changes; a cursor shown again after a hide keeps the one it had.
+    if (!CursorShapeUsed || style != ShapeSent) {
+      Out += tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3);  // blinking, as on the PC
+      CursorShapeUsed = true;
+      ShapeSent = style;
+    }
     AddCap(Caps.cnorm);
   } else {
     AddCap(style == RenderCursorBlock && Caps.cvvis != nullptr ? Caps.cvvis : Caps.cnorm);
@@ -701,6 +706,52 @@ bool TermErasesToBlank() {
   return Caps.bce;
 }
 
+// Paints the changes begin .. end, all of one row of next, on the terminal's row offset rows
+// lower (where that row stands before a scroll moves it up). A run of them goes out as one stretch
+// of text; a gap of a few unchanged cells is cheaper written again than jumped over.
+static void PaintRowChanges(const VideoBuffer& next, const RenderChange* changes, size_t begin,
+                            size_t end, int offset, int screen_rows, int screen_cols) {
+  if (begin >= end) return;
+  int page_row = changes[begin].row;
+  int row = page_row + offset;
+  size_t last = end - 1;
+  // Blanks of one attribute at the row's end, from tail on, may go as one clear.
+  size_t tail = end;
+  if (changes[last].col == VideoColumns - 1) {
+    const VideoCell& blank = changes[last].cell;
+    if (blank.ch == ' ' && ClearsAsBlank(blank.attr, screen_cols)) {
+      tail = last;
+      while (tail > begin && changes[tail - 1].cell == blank &&
+             changes[tail - 1].col == changes[tail].col - 1) {
+        tail--;
+      }
+      if (end - tail < 4) tail = end;  // too short to be worth it
+    }
+  }
+  for (size_t at = begin; at < tail; at++) {
+    int col = changes[at].col;
+    if (OutRow == row && OutCol < col && col - OutCol <= GapCells && OutCol >= 0) {
+      // Rewrite the unchanged cells in between rather than move the cursor over them: next
+      // holds what the terminal shows there.
+      for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[page_row][fill]);
+    } else {
+      MoveTo(row, col, screen_rows);
+    }
+    if (row == screen_rows - 1 && col == screen_cols - 1 && !Caps.last_cell_safe) {
+      OutRow = OutCol = -1;  // writing there would scroll the whole screen
+      continue;
+    }
+    PutCell(changes[at].cell);
+    OutCol = col + 1;
+    if (OutCol >= screen_cols) OutRow = OutCol = -1;  // the terminal waits to wrap
+  }
+  if (tail < end) {
+    MoveTo(row, changes[tail].col, screen_rows);
+    UseAttr(changes[tail].cell.attr);
+    Out += Caps.el;
+  }
+}
+
 size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
                  const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear) {
   if (!Active) return 0;
@@ -715,49 +766,30 @@ size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell 
     AddCap(Caps.clear);
     OutRow = OutCol = -1;
   }
-  if (scroll.distance > 0 && TermCanScroll()) SendScroll(scroll, vacated, screen_rows);
-  // Changes come row by row, left to right. A run of them on one row goes out as one stretch of
-  // text; a gap of a few unchanged cells is cheaper written again than jumped over.
+  // The changes of the row the band's foot moves to, when the cursor is on the foot already: they
+  // are written there before the scroll (the text goes on where it stands, as a line being
+  // received does), the rest after it.
+  size_t early = 0;
+  size_t early_end = 0;
+  bool scrolling = scroll.distance > 0 && TermCanScroll();
+  if (scrolling && OutRow == scroll.bottom && scroll.bottom - scroll.distance >= scroll.top) {
+    int moved_foot = scroll.bottom - scroll.distance;
+    while (early < count && changes[early].row < moved_foot) early++;
+    early_end = early;
+    while (early_end < count && changes[early_end].row == moved_foot) early_end++;
+    PaintRowChanges(next, changes, early, early_end, scroll.distance, screen_rows, screen_cols);
+  }
+  if (scrolling) SendScroll(scroll, vacated, screen_rows);
+  // Changes come row by row, left to right.
   for (size_t i = 0; i < count;) {
-    int row = changes[i].row;
-    size_t end = i;  // the changes of this row: i .. end
-    while (end + 1 < count && changes[end + 1].row == row) end++;
-    // Blanks of one attribute at the row's end, from tail on, may go as one clear.
-    size_t tail = end + 1;
-    if (changes[end].col == VideoColumns - 1) {
-      const VideoCell& last = changes[end].cell;
-      if (last.ch == ' ' && ClearsAsBlank(last.attr, screen_cols)) {
-        tail = end;
-        while (tail > i && changes[tail - 1].cell == last &&
-               changes[tail - 1].col == changes[tail].col - 1) {
-          tail--;
-        }
-        if (end + 1 - tail < 4) tail = end + 1;  // too short to be worth it
-      }
+    if (i == early && early_end > early) {
+      i = early_end;
+      continue;
     }
-    for (size_t at = i; at < tail; at++) {
-      int col = changes[at].col;
-      if (OutRow == row && OutCol < col && col - OutCol <= GapCells && OutCol >= 0) {
-        // Rewrite the unchanged cells in between rather than move the cursor over them: next
-        // holds what the terminal shows there.
-        for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[row][fill]);
-      } else {
-        MoveTo(row, col, screen_rows);
-      }
-      if (row == screen_rows - 1 && col == screen_cols - 1 && !Caps.last_cell_safe) {
-        OutRow = OutCol = -1;  // writing there would scroll the whole screen
-        continue;
-      }
-      PutCell(changes[at].cell);
-      OutCol = col + 1;
-      if (OutCol >= screen_cols) OutRow = OutCol = -1;  // the terminal waits to wrap
-    }
-    if (tail <= end) {
-      MoveTo(row, changes[tail].col, screen_rows);
-      UseAttr(changes[tail].cell.attr);
-      Out += Caps.el;
-    }
-    i = end + 1;
+    size_t end = i + 1;
+    while (end < count && changes[end].row == changes[i].row) end++;
+    PaintRowChanges(next, changes, i, end, 0, screen_rows, screen_cols);
+    i = end;
   }
   ShowCursor(cursor);
   if (cursor != RenderCursorHidden) {

@@ -26,9 +26,11 @@ static RenderPace Pace;  // spaces the paints of a flood
 static RenderChange Changes[RenderMaxChanges];
 
 // A cursor hidden for a moment (the terminal screens hide it while they write the status box at
-// every poll, then put it back) is not worth two messages to the terminal: it is hidden there
-// only once the page has kept it hidden this long.
-static constexpr uint32_t CursorHideSettleMs = 100;
+// every poll, then put it back) is not worth two messages to the terminal, nor a blink: it is
+// hidden there only once the page has kept it hidden this long. A poll keeps it hidden while it
+// waits for the controller's answers, which on a busy 9600-baud line come after the text ahead of
+// them: well over a tenth of a second at times.
+static constexpr uint32_t CursorHideSettleMs = 1000;
 static bool HidePending = false;
 static uint32_t HideSinceMs = 0;
 
