@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "pc/files.h"
 
 CaptureInfo CaptureState;
 UploadInfo UploadState;
@@ -23,8 +23,7 @@ void Fail(int kind, int error_number) {
 // The capture file is still where it was opened. A file removed or renamed meanwhile (by hand, by
 // a log rotation) would swallow every later write unseen.
 bool StillThere() {
-  std::error_code ec;
-  return std::filesystem::exists(CaptureState.name, ec) || ec;
+  return PcPathExists(CaptureState.name) != 0;
 }
 
 }  // namespace

@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <random>
-#include <system_error>
 
 #include "config/colours.h"
 #include "pc/clock.h"
+#include "pc/files.h"
 #include "pc/mouse.h"
 #include "ui/fileprompt.h"
 #include "ui/keys.h"
@@ -25,8 +22,6 @@
 #define VORLANE_DATA_DIR "/usr/local/share/vorlane"
 #endif
 
-namespace fs = std::filesystem;
-
 HelpIndexTable HelpIndex;
 
 constexpr const char* SourceName = "HELP.FIL";
@@ -39,24 +34,13 @@ constexpr size_t TopicLineMax = 1024;
 constexpr int TabStep = 4;
 constexpr int TextColumn = 2;  // topic text starts at this column of the window
 
-static bool IsFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+static bool IsFile(const std::string& path) {
+  return PcRegularFileSize(path.c_str()) >= 0;
 }
 
 // The whole of a regular file of at most limit bytes into bytes; false when it cannot be read.
 static bool ReadWhole(const std::string& path, size_t limit, std::string* bytes) {
-  if (!IsFile(path)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->clear();
-  char block[65536];
-  while (in) {
-    in.read(block, sizeof block);
-    bytes->append(block, static_cast<size_t>(in.gcount()));
-    if (bytes->size() > limit) return false;
-  }
-  return !in.bad();
+  return PcReadFile(path.c_str(), limit, bytes) == 0;
 }
 
 HelpFiles HelpLocate() {
@@ -73,10 +57,10 @@ HelpFiles HelpLocate() {
   const char* dirs[] = {named ? env : VORLANE_DATA_DIR, named ? nullptr : VORLANE_SOURCE_DATA_DIR};
   for (const char* dir : dirs) {
     if (dir == nullptr || dir[0] == '\0') continue;
-    fs::path source = fs::path(dir) / SourceName;
+    std::string source = PcJoinPath(dir, SourceName);
     if (!IsFile(source)) continue;
-    files.source = source.string();
-    files.indexed = (fs::path(dir) / IndexedName).string();
+    files.source = source;
+    files.indexed = PcJoinPath(dir, IndexedName);
     return files;
   }
   return files;
@@ -176,29 +160,10 @@ int HelpReadHeader(const uint8_t* data, size_t size, uint64_t file_size, int32_t
 // The PKHELP.1 that the last BuildHelpFile wrote.
 static std::string BuiltPath;
 
-// Writes image to path through a temporary name, so that an interrupted write never leaves half
-// an index. Returns true when path now holds it.
+// Writes image to path in one step (a temporary file renamed over it), so that an interrupted
+// write never leaves half an index. Returns true when path now holds it.
 static bool WriteImage(const std::string& image, const std::string& path) {
-  std::random_device random;
-  std::string temporary = path + "." + std::to_string(random()) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return PcReplaceFile(path.c_str(), image.data(), image.size()) == 0;
 }
 
 int BuildHelpFile() {
@@ -224,15 +189,16 @@ int BuildHelpFile() {
 
 // Fills HelpIndex from the header of path; false when it cannot be read or is damaged.
 static bool LoadHeader(const std::string& path) {
-  std::error_code error;
-  if (!IsFile(path)) return false;
-  uint64_t size = fs::file_size(path, error);
-  if (error) return false;
-  std::ifstream in(path, std::ios::binary);
+  long long size = PcRegularFileSize(path.c_str());
+  if (size < 0) return false;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
   uint8_t header[HelpHeaderSize];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  bool read = std::fread(header, 1, sizeof header, in) == sizeof header;
+  std::fclose(in);
+  if (!read) return false;
   int32_t offsets[HelpTopicMax];
-  int count = HelpReadHeader(header, sizeof header, size, offsets);
+  int count = HelpReadHeader(header, sizeof header, static_cast<uint64_t>(size), offsets);
   if (count < 0) return false;
   std::memcpy(HelpIndex.offsets, offsets, sizeof offsets);
   HelpIndex.count = static_cast<int16_t>(count);
@@ -242,8 +208,7 @@ static bool LoadHeader(const std::string& path) {
 
 // True when the file at path holds exactly image.
 static bool SameContent(const std::string& path, const std::string& image) {
-  std::error_code error;
-  if (!IsFile(path) || fs::file_size(path, error) != image.size() || error) return false;
+  if (PcRegularFileSize(path.c_str()) != static_cast<long long>(image.size())) return false;
   std::string bytes;
   return ReadWhole(path, image.size(), &bytes) && bytes == image;
 }
@@ -301,8 +266,8 @@ static void PutTopicRow(int row, int col, int width, const std::string& text, si
 
 void ShowHelp(int topic, int row, int col) {
   if (HelpIndex.count == 0 || topic < 0 || topic >= HelpIndex.count) return;
-  std::ifstream in(HelpIndex.path, std::ios::binary);
-  if (!in) return;
+  std::FILE* in = std::fopen(HelpIndex.path.c_str(), "rb");
+  if (in == nullptr) return;
   bool small = topic >= HelpSmallFirst && topic <= HelpSmallLast;
   int height = small ? 10 : 22;
   int width = small ? 74 : 78;
@@ -310,7 +275,7 @@ void ShowHelp(int topic, int row, int col) {
   int left = small ? col : 1;
   TextWindow* w =
       WinOpen(top, left, height, width, 1, Colour(SlotHelpBorder), Colour(SlotHelpText));
-  in.seekg(HelpIndex.offsets[topic]);
+  bool placed = std::fseek(in, HelpIndex.offsets[topic], SEEK_SET) == 0;
 
   // Line by line until the marker that ends the topic or the end of the file; a line wider than
   // the window goes on in the next row, and what does not fit the window is not shown.
@@ -318,10 +283,10 @@ void ShowHelp(int topic, int row, int col) {
   int shown = 0;
   MouseHide();
   std::string line;
-  while (shown < height && in) {
+  while (placed && shown < height) {
     line.clear();
     int ch;
-    while ((ch = in.get()) != EOF && ch != '\n') {
+    while ((ch = std::getc(in)) != EOF && ch != '\n') {
       if (line.size() < TopicLineMax) line += static_cast<char>(ch);
     }
     if (ch == EOF && line.empty()) break;
@@ -335,6 +300,7 @@ void ShowHelp(int topic, int row, int col) {
     } while (from < line.size() && shown < height);
     if (ch == EOF) break;
   }
+  std::fclose(in);
   MouseShow();
   WinFooter(w, HelpFooter);
 

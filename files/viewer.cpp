@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "config/colours.h"
 #include "pc/clock.h"
+#include "pc/files.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
@@ -411,8 +410,7 @@ void RunViewer(Viewer* v) {
 }
 
 bool IsRegularFile(const char* name) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(name, error);
+  return PcRegularFileSize(name) >= 0;
 }
 
 }  // namespace

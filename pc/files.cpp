@@ -75,3 +75,42 @@ int PcReplaceFile(const char* name, const void* bytes, size_t size) {
   }
   return 0;
 }
+
+int PcReadFile(const char* name, size_t limit, std::string* bytes) {
+  bytes->clear();
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char block[65536];
+  while (ok) {
+    ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (bytes->size() + static_cast<size_t>(got) > limit) ok = false;
+    if (ok) bytes->append(block, static_cast<size_t>(got));
+  }
+  close(fd);
+  if (!ok) bytes->clear();
+  return ok ? 0 : -1;
+}
+
+int PcPathExists(const char* name) {
+  struct stat info;
+  if (stat(name, &info) == 0) return 1;
+  return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+}
+
+long long PcRegularFileSize(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+std::string PcJoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}

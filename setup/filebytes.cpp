@@ -1,12 +1,11 @@
 #include "setup/filebytes.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+
+#include "pc/files.h"
 
 bool FileExists(const char* name) {
-  std::error_code error;
-  return std::filesystem::exists(name, error);
+  return PcPathExists(name) == 1;
 }
 
 int ReadFileBytes(const char* name, uint8_t* bytes, size_t capacity) {

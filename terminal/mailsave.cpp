@@ -4,10 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "config/colours.h"
 #include "link/errors.h"
@@ -21,8 +18,6 @@
 bool MailRestoreFailed = false;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* FormatLine = "VORLANE PakMail 1";
 constexpr const char* BackupName = "PKMAIL.BAK";
@@ -313,16 +308,9 @@ int MailFileWrite(const char* name, const MailFile& mail) {
 }
 
 int MailFileRead(const char* name, MailFile* mail) {
-  std::error_code error;
-  if (!fs::exists(name, error)) return MailNoFile;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return MailDamaged;
+  if (PcPathExists(name) != 1) return MailNoFile;
   std::string bytes;
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > FileMax) return MailDamaged;
-  }
+  if (PcReadFile(name, FileMax, &bytes) != 0) return MailDamaged;
   return MailFileParse(bytes, mail);
 }
 
@@ -365,8 +353,7 @@ int MailSave(bool show_boxes) {
   mail.mycall = QueryMycall();
   if (MailRestoreFailed) {
     // The messages that could not be put back stay in the old file.
-    std::error_code error;
-    if (fs::exists(MailFileName, error)) fs::rename(MailFileName, BackupName, error);
+    if (PcPathExists(MailFileName) == 1) std::rename(MailFileName, BackupName);
   }
   if (MailFileWrite(MailFileName, mail) != MailOk) {
     if (show_boxes) Box("Can't Write PKMAIL.SAV: The Old File Is Kept", " PakMail Not Saved ");

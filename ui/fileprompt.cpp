@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "config/colours.h"
+#include "pc/files.h"
 #include "ui/boxes.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
@@ -18,8 +17,7 @@ constexpr int PromptLongest = 80;
 constexpr int NameStemLength = 8;
 
 static bool FileExists(const char* name) {
-  std::error_code error;
-  return std::filesystem::exists(name, error);
+  return PcPathExists(name) == 1;
 }
 
 // The mode without its text flag: text files are translated by their readers and writers, so
