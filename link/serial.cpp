@@ -44,6 +44,8 @@ static std::atomic<RxParseState> RxParse{ParseBetween};
 // Set by the program when it dropped every byte of a jammed ring: the receiver takes its next byte
 // as one between frames.
 static std::atomic<bool> RxResync{false};
+// Set by a raw reader that lets received bytes gather (RxHoldWakes).
+static std::atomic<bool> RxWakesHeld{false};
 
 // A full ring without a complete frame keeps, of the frame still arriving at its end, at most this
 // many bytes: a host frame on the line is far shorter, escapes and all.
@@ -251,6 +253,7 @@ void PortClose() {
   if (TraceOn) [[unlikely]]
     TraceFlush();
   PcSerialClose();
+  RxWakesHeld.store(false, std::memory_order_relaxed);  // nobody reads a closed port's bytes
 }
 
 // The place of the next stored byte in the framing; moves the receiver's state on.
@@ -312,8 +315,17 @@ void RxStoreByte(uint8_t byte, bool line_error) {
   RxWrite.store(next, std::memory_order_release);
   if (kind == RxEnd) FrameCount.fetch_add(1);
   // A waiting program wakes for a complete frame, or for the first byte in an empty ring (a
-  // reader of raw bytes takes them as they come); the bytes in between only fill the ring.
-  if (kind == RxEnd || was_empty) PcWake();
+  // reader of raw bytes takes them as they come); the bytes in between only fill the ring. A
+  // reader holding its wakes is woken when the ring is half full.
+  if (RxWakesHeld.load(std::memory_order_relaxed)) {
+    if (RxSpan(read, next) == RxRingSize / 2) PcWake();
+  } else if (kind == RxEnd || was_empty) {
+    PcWake();
+  }
+}
+
+void RxHoldWakes(bool held) {
+  RxWakesHeld.store(held, std::memory_order_relaxed);
 }
 
 void PortBreak(bool on) {

@@ -67,6 +67,10 @@ void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits);
 int RxGetByte();
 // The same, with the byte's place in the framing.
 int RxGetFrameByte(RxKind* kind);
+// While held, received bytes wake a waiting program only once RxRing is half full: a reader of raw
+// bytes that has just emptied the ring and shown them lets the next ones gather while it waits
+// for its screen to be painted again, instead of waking for every few bytes the line brings.
+void RxHoldWakes(bool held);
 // A full RxRing with no complete frame in it would never be read again: drops the bytes that can
 // no longer become part of a frame (all but a short frame still arriving at its end), so that
 // new bytes find room. Does nothing otherwise. Returns the number of bytes dropped.

@@ -1,5 +1,6 @@
 #include "terminal/dumb.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/colours.h"
@@ -40,6 +41,10 @@ constexpr int EscLastCol = 53;
 // The clock is drawn on the first pass and then on every 5102nd; an idle pass counts as one pass
 // per millisecond idled.
 constexpr uint32_t ClockPasses = 5100;
+// After a pass that took text in, the next wait lets the line's bytes gather this long (about the
+// time between two paints of the screen) rather than waking for every few of them. Keys still
+// end the wait at once.
+constexpr uint32_t GatherMs = 30;
 
 constexpr uint8_t ScanAltK = 0x25;
 constexpr uint8_t ScanAltC = 0x2E;
@@ -202,6 +207,7 @@ void DumbTerminal() {
   WinGoto(Screen, 0, 0);
 
   uint32_t passes = ClockPasses + 1;
+  bool gathering = false;
   for (;;) {
     bool active = false;
     uint8_t scan = 0;
@@ -241,7 +247,10 @@ void DumbTerminal() {
     }
     if (ascii != 0) TxPutByte(ascii);
 
-    if (Drain() > 0) active = true;
+    if (Drain() > 0) {
+      active = true;
+      gathering = true;
+    }
     if (CaptureNoticeBox()) ShowCaptureLabel();
 
     if (passes++ > ClockPasses) {
@@ -250,7 +259,14 @@ void DumbTerminal() {
     }
     if (!active) {
       const uint32_t start = PcMillis();
-      PcIdle(ClockPasses + 1 - passes);
+      if (gathering) {
+        RxHoldWakes(true);
+        PcIdle(std::min(GatherMs, ClockPasses + 1 - passes));
+        RxHoldWakes(false);
+        gathering = false;
+      } else {
+        PcIdle(ClockPasses + 1 - passes);
+      }
       const uint32_t idled = PcMillis() - start;
       if (idled > 1) passes += idled - 1;
     }

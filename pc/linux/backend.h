@@ -22,6 +22,9 @@ void ScreenEnsureRoom();
 bool InputPump(bool discard);
 // InputPump(false) unless the terminal was read in this millisecond already.
 bool InputPumpIfStale();
+// The terminal was just seen to have nothing to read: InputPumpIfStale needs no read in this
+// millisecond.
+void InputNothingWaiting();
 bool InputPartialPending(uint32_t* ms_left);
 // Empties the key and mouse queues; true when Ctrl-C, Esc or q was among the keys.
 bool InputTakeQuitKey();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -36,6 +37,11 @@ static WakePipe& Wake() {
   return pipe;
 }
 
+// True from a wake byte written until the waiting side has read it: the wakes in between (a
+// serial chunk with several frame ends, a burst of chunks while the program is busy) write
+// nothing more, since the one byte in the pipe already wakes it.
+static std::atomic<bool> WakeSent{false};
+
 static bool TerminalHungUp = false;
 static bool TerminalReady = false;  // the last wait saw input from the terminal
 
@@ -51,12 +57,18 @@ int WakeReadFd() {
 
 void WakeDrain() {
   char bytes[64];
-  while (read(Wake().fds[0], bytes, sizeof bytes) > 0) {
+  while (read(Wake().fds[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
   }
+  // Cleared after the read: a wake that came in between wrote nothing, and needs nothing, since
+  // the program is awake and looks at what it was woken for next. The exchange takes in what the
+  // waking thread stored before its wake (the bytes it put in the ring).
+  WakeSent.exchange(false, std::memory_order_acq_rel);
 }
 
 void PcWake() {
-  // Async-signal-safe once the pipe exists: the signal handlers call it too.
+  // Async-signal-safe once the pipe exists (the signal handlers call it too): a lock-free
+  // exchange and a write.
+  if (WakeSent.exchange(true, std::memory_order_acq_rel)) return;
   PipeWake(Wake().fds[1]);
 }
 
@@ -65,10 +77,12 @@ bool WaitForInput(int timeout_ms, bool with_terminal) {
   bool terminal = with_terminal && !TerminalHungUp;
   TerminalReady = false;
   int ready = poll(fds, terminal ? 2 : 1, timeout_ms);
-  if (ready <= 0) return !TerminalHungUp;  // time up, or a signal came in (EINTR)
+  if (ready < 0) return !TerminalHungUp;  // a signal came in (EINTR)
   if (fds[0].revents != 0) WakeDrain();
   TerminalReady = terminal && fds[1].revents != 0;
   if (terminal && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalHungUp = true;
+  // The poll has just looked at the terminal: a read in this millisecond would find nothing.
+  if (terminal && !TerminalReady) InputNothingWaiting();
   return !TerminalHungUp;
 }
 

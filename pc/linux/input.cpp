@@ -87,6 +87,11 @@ bool InputTakeQuitKey() {
   return quit;
 }
 
+void InputNothingWaiting() {
+  LastPumpMs = PcMillis();
+  Pumped = true;
+}
+
 bool InputPumpIfStale() {
   if (Pumped && PcMillis() == LastPumpMs) return false;
   return InputPump(false);

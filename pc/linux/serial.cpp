@@ -189,7 +189,7 @@ static void ServiceLine() {
     }
     if (fds[1].revents & POLLIN) {
       char drain[64];
-      while (read(Line.wake_read, drain, sizeof drain) > 0) {
+      while (read(Line.wake_read, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
       }
     }
     if (fds[0].revents & POLLNVAL) {

@@ -53,6 +53,28 @@ TEST_F(RingTest, WaitingProgramIsWokenForFrameEndsAndForAFirstByte) {
   EXPECT_EQ(HeadlessWakeCount() - before, 2) << "again once the reader has emptied the ring";
 }
 
+// A raw reader that holds its wakes is woken only when the ring is half full (so a flood cannot
+// fill it while the reader sleeps), not for the first byte nor for frame ends; released, the old
+// rule is back.
+TEST_F(RingTest, HeldWakesWakeOnlyAtHalfFull) {
+  RxHoldWakes(true);
+  int before = HeadlessWakeCount();
+  RxStoreByte('x', false);
+  RxStoreByte(0x17, false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 0) << "first byte and an ETB while held";
+  for (int i = 2; i < RxRingSize / 2 - 1; ++i) RxStoreByte('y', false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 0) << "one byte short of half full";
+  RxStoreByte('z', false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 1) << "half full";
+  for (int i = 0; i < 100; ++i) RxStoreByte('w', false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 1) << "once, not for every byte past it";
+  EXPECT_EQ(ReadAll().size(), static_cast<size_t>(RxRingSize / 2 + 100));
+  RxHoldWakes(false);
+  before = HeadlessWakeCount();
+  RxStoreByte('c', false);
+  EXPECT_EQ(HeadlessWakeCount() - before, 1) << "released: the first byte wakes again";
+}
+
 TEST_F(RingTest, ByteArrivingOnAFullRingIsOverwrittenByTheNextAfterRoomIsMade) {
   const int capacity = RxRingSize - 1;
   for (int i = 0; i < capacity; ++i) RxStoreByte('a', false);
