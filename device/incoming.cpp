@@ -87,7 +87,7 @@ void HandleIncomingFrame() {
     RxFrame.length = kept;
   }
 
-  for (int i = 0; i < count; ++i) WinPutc(ReceiveWindow, shown[i], false);
+  WinWrite(ReceiveWindow, shown, static_cast<size_t>(count));
   ReceiveWindow->text_attr = Colour(SlotRxText);
   CaptureWrite(shown, count);
   VidGetCursor(&SavedCursorRow, &SavedCursorCol);

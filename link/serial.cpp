@@ -106,6 +106,7 @@ static int OpenDevice(const char* device, char* error, size_t error_len) {
   SerialHooks hooks;
   hooks.rx_byte = RxStoreByte;
   hooks.tx_next = TxTakeByte;
+  hooks.rx_gather = RxGather;
   return PcSerialOpen(device, PortBaud(), hooks, error, error_len);
 }
 
@@ -322,6 +323,11 @@ void RxStoreByte(uint8_t byte, bool line_error) {
   } else if (kind == RxEnd || was_empty) {
     PcWake();
   }
+}
+
+bool RxGather() {
+  return RxWakesHeld.load(std::memory_order_relaxed) ||
+         RxParse.load(std::memory_order_relaxed) != ParseBetween;
 }
 
 void RxHoldWakes(bool held) {

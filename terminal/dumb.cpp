@@ -159,20 +159,17 @@ void ExtendedKey(uint8_t scan) {
 // Everything waiting in RxRing into the window and the capture. Returns the number of bytes.
 int Drain() {
   static uint8_t chunk[4096];
-  int count = 0;
   int total = 0;
-  for (int byte; (byte = RxGetByte()) != -1;) {
-    const uint8_t b = static_cast<uint8_t>(byte);
-    WinPutc(Screen, b, false);
-    chunk[count++] = b;
-    if (count == static_cast<int>(sizeof chunk)) {
-      CaptureWrite(chunk, count);
-      total += count;
-      count = 0;
+  for (;;) {
+    int count = 0;
+    for (int byte; count < static_cast<int>(sizeof chunk) && (byte = RxGetByte()) != -1;) {
+      chunk[count++] = static_cast<uint8_t>(byte);
     }
+    if (count == 0) return total;
+    WinWrite(Screen, chunk, static_cast<size_t>(count));
+    CaptureWrite(chunk, count);
+    total += count;
   }
-  CaptureWrite(chunk, count);
-  return total + count;
 }
 
 void Leave() {

@@ -5,6 +5,7 @@
 // top left. The window list holds WindowListSize windows, the base window of ScreenInit
 // included; a window opened beyond that works like any other but is not listed.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/video.h"
@@ -41,6 +42,9 @@ void WinClearEol(TextWindow* w);
 void WinGoto(TextWindow* w, int row, int col);
 void WinWhere(const TextWindow* w, int* row, int* col);
 void WinPutc(TextWindow* w, uint8_t ch, bool raw);
+// count bytes as WinPutc(w, byte, false) writes them one after the other, with the mouse pointer
+// hidden and the hardware cursor placed once for all of them: received text, a block at a time.
+void WinWrite(TextWindow* w, const uint8_t* bytes, size_t count);
 void WinPuts(TextWindow* w, const char* text);
 void WinPutsAttr(TextWindow* w, const char* text, uint8_t attr);
 void WinTitle(TextWindow* w, const char* text);

@@ -123,6 +123,34 @@ void WinPutc(TextWindow* w, uint8_t ch, bool raw) {
   MouseShow();
 }
 
+void WinWrite(TextWindow* w, const uint8_t* bytes, size_t count) {
+  if (!Usable(w) || count == 0) return;
+  MouseHide();
+  VideoBuffer& page = VideoPage();
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t ch = bytes[i];
+    if (ch <= CharCr && (ch == CharNul || ch == CharBel || ch == CharBs || ch == CharTab ||
+                         ch == CharLf || ch == CharCr)) {
+      Control(w, ch);
+      continue;
+    }
+    // A character where the cursor would stand (clamped to the page, as the cursor is), then on
+    // as PutGlyph goes: the cursor itself is placed at the end.
+    const int row = std::clamp(w->top + w->cur_row, 0, page.rows - 1);
+    const int col = std::clamp(w->left + w->cur_col, 0, VideoColumns - 1);
+    page.cells[row][col] = VideoCell{ch, w->text_attr};
+    if (++w->cur_col >= w->width) {
+      w->cur_col = 0;
+      if (++w->cur_row >= w->height) {
+        w->cur_row = w->height - 1;
+        ScrollUpOne(w);
+      }
+    }
+  }
+  PlaceCursor(w);
+  MouseShow();
+}
+
 static bool EndsRun(uint8_t ch) {
   return ch == CharLf || ch == CharCr || ch == CharTab || ch == CharBel || ch == CharBs ||
          ch == DLE;

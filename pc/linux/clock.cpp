@@ -1,11 +1,12 @@
 // The clock and waiting on the real system: a steady millisecond clock from program start, and
-// PcIdle, which paints the page and then sleeps in poll() until the terminal has input, another
+// PcIdle, which paints the page and then sleeps in epoll until the terminal has input, another
 // thread (the serial reader) calls PcWake, or the time is up.
 
 #include "pc/clock.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,10 +24,27 @@ static const std::chrono::steady_clock::time_point Start = std::chrono::steady_c
 
 namespace {
 
+// The wake pipe, and the epoll set the program waits in: the pipe's reading end always, the
+// terminal while the wait is to end on its input. An epoll set costs the wait little per call
+// (poll() looks at every descriptor, a terminal among them, on every call and again on waking);
+// where it cannot be made the wait uses poll().
 struct WakePipe {
   int fds[2] = {-1, -1};
+  int epoll = -1;
+  bool terminal_in_set = false;
   WakePipe() {
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+      fds[0] = fds[1] = -1;
+      return;
+    }
+    epoll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wake = {};
+    wake.events = EPOLLIN;
+    wake.data.fd = fds[0];
+    if (epoll >= 0 && epoll_ctl(epoll, EPOLL_CTL_ADD, fds[0], &wake) != 0) {
+      close(epoll);
+      epoll = -1;
+    }
   }
 };
 
@@ -72,15 +90,58 @@ void PcWake() {
   PipeWake(Wake().fds[1]);
 }
 
+// Puts the terminal into the epoll set or takes it out; false when the set cannot watch it.
+static bool WatchTerminal(WakePipe& wake, bool watch) {
+  if (wake.epoll < 0) return false;
+  if (watch == wake.terminal_in_set) return true;
+  epoll_event event = {};
+  event.events = EPOLLIN;
+  event.data.fd = TermInputFd();
+  if (epoll_ctl(wake.epoll, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, TermInputFd(), &event) != 0) {
+    return false;
+  }
+  wake.terminal_in_set = watch;
+  return true;
+}
+
+// Waits as WaitForInput does; sets *woken and *terminal_events. Returns poll's or epoll's count
+// (-1 for a signal).
+static int Wait(int timeout_ms, bool terminal, bool* woken, short* terminal_events) {
+  WakePipe& wake = Wake();
+  *woken = false;
+  *terminal_events = 0;
+  if (WatchTerminal(wake, terminal)) {
+    epoll_event events[2];
+    int ready = epoll_wait(wake.epoll, events, 2, timeout_ms);
+    for (int i = 0; i < ready; i++) {
+      if (events[i].data.fd == wake.fds[0]) {
+        *woken = true;
+      } else {
+        uint32_t got = events[i].events;
+        *terminal_events =
+            static_cast<short>(((got & EPOLLIN) ? POLLIN : 0) | ((got & EPOLLHUP) ? POLLHUP : 0) |
+                               ((got & EPOLLERR) ? POLLERR : 0));
+      }
+    }
+    return ready;
+  }
+  pollfd fds[2] = {{wake.fds[0], POLLIN, 0}, {TermInputFd(), POLLIN, 0}};
+  int ready = poll(fds, terminal ? 2 : 1, timeout_ms);
+  *woken = ready > 0 && fds[0].revents != 0;
+  *terminal_events = terminal && ready > 0 ? fds[1].revents : 0;
+  return ready;
+}
+
 bool WaitForInput(int timeout_ms, bool with_terminal) {
-  pollfd fds[2] = {{Wake().fds[0], POLLIN, 0}, {TermInputFd(), POLLIN, 0}};
   bool terminal = with_terminal && !TerminalHungUp;
   TerminalReady = false;
-  int ready = poll(fds, terminal ? 2 : 1, timeout_ms);
+  bool woken = false;
+  short terminal_events = 0;
+  int ready = Wait(timeout_ms, terminal, &woken, &terminal_events);
   if (ready < 0) return !TerminalHungUp;  // a signal came in (EINTR)
-  if (fds[0].revents != 0) WakeDrain();
-  TerminalReady = terminal && fds[1].revents != 0;
-  if (terminal && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) TerminalHungUp = true;
+  if (woken) WakeDrain();
+  TerminalReady = terminal && terminal_events != 0;
+  if (terminal && (terminal_events & (POLLHUP | POLLERR | POLLNVAL))) TerminalHungUp = true;
   // The poll has just looked at the terminal: a read in this millisecond would find nothing.
   if (terminal && !TerminalReady) InputNothingWaiting();
   return !TerminalHungUp;

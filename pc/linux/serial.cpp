@@ -1,6 +1,6 @@
 // The serial device on Linux: a tty opened raw with termios, held exclusively (TIOCEXCL, flock
 // and a UUCP lock file), with one service thread that reads the line into the receive hook and
-// writes what the transmit hook gives. The thread sleeps in poll() on the device and a wake pipe;
+// writes what the transmit hook gives. The thread sleeps in epoll on the device and a wake pipe;
 // it never spins. Bytes damaged on the line are marked by the kernel (PARMRK) and decoded here.
 // A device named tcp:HOST:PORT is a network server's port instead (pc/linux/net_serial.cpp).
 
@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -32,6 +33,9 @@
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
 constexpr int FinalWriteMs = 200;
+// How long the reader lets received bytes gather when the receiver asks for it (the rest of a
+// frame is on its way): at 9600 baud about 15 bytes, one read in place of several.
+constexpr int GatherMs = 15;
 
 // The lock file directories, the traditional one first.
 static const char* const LockDirs[] = {"/var/lock", "/run/lock"};
@@ -41,6 +45,7 @@ struct SerialLine {
   bool exclusive = false;  // this process set the device's exclusive-use flag
   int wake_read = -1;
   int wake_write = -1;
+  int epoll = -1;  // the device and the wake pipe's reading end
   SerialHooks hooks;
   std::thread service;
   std::atomic<bool> open{false};
@@ -137,7 +142,8 @@ static void CloseFds() {
   if (Line.fd >= 0) close(Line.fd);
   if (Line.wake_read >= 0) close(Line.wake_read);
   if (Line.wake_write >= 0) close(Line.wake_write);
-  Line.fd = Line.wake_read = Line.wake_write = -1;
+  if (Line.epoll >= 0) close(Line.epoll);
+  Line.fd = Line.wake_read = Line.wake_write = Line.epoll = -1;
 }
 
 static void MarkGone() {
@@ -161,14 +167,34 @@ static void WriteRest(const uint8_t* bytes, size_t count) {
   }
 }
 
+static void DrainWake() {
+  char drain[64];
+  while (read(Line.wake_read, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
+  }
+}
+
+// Watches the device for output room as well as input, or for input alone. Returns false when
+// the set refuses.
+static bool WatchOutput(bool output) {
+  epoll_event event = {};
+  event.events = output ? EPOLLIN | EPOLLOUT : EPOLLIN;
+  event.data.fd = Line.fd;
+  return epoll_ctl(Line.epoll, EPOLL_CTL_MOD, Line.fd, &event) == 0;
+}
+
 // The service thread: reads the device into the receive hook and writes the transmit hook's bytes
-// while the device takes them. Ends when told to stop or when the device goes away.
+// while the device takes them. Bytes to send are written at once (the device nearly always has
+// room); output room is waited for only when it had none. Ends when told to stop or when the
+// device goes away.
 static void ServiceLine() {
   MarkDecoder decoder;
   uint8_t in[ReadChunk];
   uint8_t out[WriteChunk];
   size_t out_count = 0;
   size_t out_sent = 0;
+  bool writable = true;          // the last write did not find the device full
+  bool watching_output = false;  // the epoll set waits for output room too
+  bool gather = false;           // the receiver asked for the next bytes together
   while (!Line.stop.load()) {
     if (out_sent == out_count) {
       out_count = out_sent = 0;
@@ -177,35 +203,7 @@ static void ServiceLine() {
         out[out_count++] = static_cast<uint8_t>(byte);
       }
     }
-    pollfd fds[2] = {};
-    fds[0].fd = Line.fd;
-    fds[0].events = static_cast<short>(POLLIN | (out_sent < out_count ? POLLOUT : 0));
-    fds[1].fd = Line.wake_read;
-    fds[1].events = POLLIN;
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      MarkGone();
-      return;
-    }
-    if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (read(Line.wake_read, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
-      }
-    }
-    if (fds[0].revents & POLLNVAL) {
-      MarkGone();
-      return;
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t got = read(Line.fd, in, sizeof in);
-      if (got > 0) {
-        DecodeMarked(decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        MarkGone();  // unplugged, or the other end of a pseudo-terminal closed
-        return;
-      }
-    }
-    if ((fds[0].revents & POLLOUT) && out_sent < out_count) {
+    if (writable && out_sent < out_count) {
       ssize_t put = write(Line.fd, out + out_sent, out_count - out_sent);
       if (put > 0) {
         out_sent += static_cast<size_t>(put);
@@ -213,7 +211,52 @@ static void ServiceLine() {
         MarkGone();
         return;
       }
+      writable = out_sent == out_count;
+      if (writable) continue;  // all sent: more may be waiting in the transmit ring
     }
+    bool want_output = out_sent < out_count;
+    if (want_output != watching_output) {
+      if (!WatchOutput(want_output)) {
+        MarkGone();
+        return;
+      }
+      watching_output = want_output;
+    }
+    uint32_t device = 0;
+    if (gather) {
+      // The bytes gather in the device while the thread waits for the wake pipe alone (bytes to
+      // send, or the stop); then whatever came is read.
+      gather = false;
+      pollfd wake = {Line.wake_read, POLLIN, 0};
+      if (poll(&wake, 1, GatherMs) > 0) DrainWake();
+      device = EPOLLIN;
+    } else {
+      epoll_event events[2];
+      int ready = epoll_wait(Line.epoll, events, 2, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        MarkGone();
+        return;
+      }
+      for (int i = 0; i < ready; i++) {
+        if (events[i].data.fd == Line.wake_read) {
+          DrainWake();
+        } else {
+          device = events[i].events;
+        }
+      }
+    }
+    if (device & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+      ssize_t got = read(Line.fd, in, sizeof in);
+      if (got > 0) {
+        DecodeMarked(decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
+        gather = Line.hooks.rx_gather != nullptr && Line.hooks.rx_gather();
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        MarkGone();  // unplugged, or the other end of a pseudo-terminal closed
+        return;
+      }
+    }
+    if (device & EPOLLOUT) writable = true;
   }
   WriteRest(out + out_sent, out_count - out_sent);
 }
@@ -304,6 +347,16 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::strerror(errno));
   Line.wake_read = wake[0];
   Line.wake_write = wake[1];
+  Line.epoll = epoll_create1(EPOLL_CLOEXEC);
+  if (Line.epoll < 0) return fail(std::strerror(errno));
+  epoll_event watch = {};
+  watch.events = EPOLLIN;
+  watch.data.fd = Line.fd;
+  if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) return fail(std::strerror(errno));
+  watch.data.fd = Line.wake_read;
+  if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.wake_read, &watch) != 0) {
+    return fail(std::strerror(errno));
+  }
   Line.hooks = hooks;
   std::snprintf(Line.device, sizeof Line.device, "%s", device);
   Line.baud = baud;

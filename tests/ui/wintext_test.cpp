@@ -1,6 +1,7 @@
 // Characters and strings written into a window: the control bytes, wrapping and scrolling.
 
 #include <string>
+#include <vector>
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/video.h"
@@ -274,6 +275,63 @@ TEST_F(WinTextTest, WindowWiderThanARunBufferStillWritesWholeText) {
   EXPECT_EQ(row, 0);
   EXPECT_EQ(col, 150);
   WinClose(w);
+}
+
+// Rows handed to the scroll-back as they leave the top of the window.
+std::vector<std::string> ScrolledOff;
+void KeepScrolledOff(const VideoCell* cells, int count) {
+  std::string row;
+  for (int i = 0; i < count; ++i) row += static_cast<char>(cells[i].ch);
+  ScrolledOff.push_back(row);
+}
+
+// A block written with WinWrite leaves the page, both cursors and the scroll-back exactly as the
+// same bytes written one by one with WinPutc do.
+TEST_F(WinTextTest, WriteOfABlockIsPutcOfEachByte) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"text that wraps and scrolls", std::string(100, 'x') + "yz"},
+      {"CR LF lines", "line one\r\nline two\r\nline three\r\nfour\r\nfive\r\n"},
+      {"controls mixed in", std::string("a\tb\x08\x08" "c\x07\x00" "d\re\nf", 13)},
+      {"bytes of the upper half and 0xFF", "\x82\x9c\xff\xb0\xdb end"},
+      {"a line of exactly the width", std::string(Width, 'w') + "\r\nnext"},
+      {"backspace over a row start", "\r\n\x08\x08\x08" "back"},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    struct Result {
+      std::string rows[Height];
+      std::vector<std::string> scrolled;
+      int row, col, cursor_row, cursor_col;
+    } result[2];
+    for (int way = 0; way < 2; ++way) {
+      TextWindow* w = Open(Top, Left, Height, Width);
+      w->scrolled_off = KeepScrolledOff;
+      WinGoto(w, 1, 3);
+      ScrolledOff.clear();
+      if (way == 0) {
+        WinWrite(w, bytes, c.bytes.size());
+      } else {
+        for (uint8_t b : c.bytes) WinPutc(w, b, false);
+      }
+      Result& r = result[way];
+      for (int row = 0; row < Height; ++row) r.rows[row] = Row(w, row);
+      r.scrolled = ScrolledOff;
+      WinWhere(w, &r.row, &r.col);
+      VidGetCursor(&r.cursor_row, &r.cursor_col);
+      WinClose(w);
+    }
+    for (int row = 0; row < Height; ++row) {
+      EXPECT_EQ(result[0].rows[row], result[1].rows[row]) << c.name << ", row " << row;
+    }
+    EXPECT_EQ(result[0].scrolled, result[1].scrolled) << c.name;
+    EXPECT_EQ(result[0].row, result[1].row) << c.name;
+    EXPECT_EQ(result[0].col, result[1].col) << c.name;
+    EXPECT_EQ(result[0].cursor_row, result[1].cursor_row) << c.name;
+    EXPECT_EQ(result[0].cursor_col, result[1].cursor_col) << c.name;
+  }
 }
 
 }  // namespace
