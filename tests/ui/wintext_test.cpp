@@ -294,10 +294,15 @@ TEST_F(WinTextTest, WriteOfABlockIsPutcOfEachByte) {
   } cases[] = {
       {"text that wraps and scrolls", std::string(100, 'x') + "yz"},
       {"CR LF lines", "line one\r\nline two\r\nline three\r\nfour\r\nfive\r\n"},
-      {"controls mixed in", std::string("a\tb\x08\x08" "c\x07\x00" "d\re\nf", 13)},
+      {"controls mixed in", std::string("a\tb\x08\x08"
+                                        "c\x07\x00"
+                                        "d\re\nf",
+                                        13)},
       {"bytes of the upper half and 0xFF", "\x82\x9c\xff\xb0\xdb end"},
       {"a line of exactly the width", std::string(Width, 'w') + "\r\nnext"},
-      {"backspace over a row start", "\r\n\x08\x08\x08" "back"},
+      {"backspace over a row start",
+       "\r\n\x08\x08\x08"
+       "back"},
   };
   for (const auto& c : cases) {
     const auto bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
