@@ -64,7 +64,7 @@ size_t RenderScrolledDiff(const VideoBuffer& shown, const VideoBuffer& next,
 // spell (up to RenderPaceBurstBytes of them) goes out at once. Small paints, as text at the line
 // rate makes them, are never held back by it.
 constexpr uint32_t RenderPaceBytesPerSecond = 24000;
-constexpr uint32_t RenderPaceBurstBytes = 8000;
+constexpr uint32_t RenderPaceBurstBytes = 16000;  // a few screens drawn whole
 struct RenderPace {
   int64_t credit = RenderPaceBurstBytes;  // bytes that may go out now; below 0, owed
   uint32_t at_ms = 0;                     // when credit was last worked out
