@@ -46,6 +46,11 @@ static std::atomic<RxParseState> RxParse{ParseBetween};
 static std::atomic<bool> RxResync{false};
 // Set by a raw reader that lets received bytes gather (RxHoldWakes).
 static std::atomic<bool> RxWakesHeld{false};
+// How long the line's bytes may gather before they are read: in the middle of a frame (at 9600
+// baud about 20 bytes of it, one read in place of several; the frame is complete no more than
+// that later), and for a raw reader that holds its wakes (it shows them at its own pace).
+constexpr int FrameGatherMs = 20;
+constexpr int HeldGatherMs = 40;
 
 // A full ring without a complete frame keeps, of the frame still arriving at its end, at most this
 // many bytes: a host frame on the line is far shorter, escapes and all.
@@ -106,7 +111,7 @@ static int OpenDevice(const char* device, char* error, size_t error_len) {
   SerialHooks hooks;
   hooks.rx_byte = RxStoreByte;
   hooks.tx_next = TxTakeByte;
-  hooks.rx_gather = RxGather;
+  hooks.rx_gather_ms = RxGatherMs;
   return PcSerialOpen(device, PortBaud(), hooks, error, error_len);
 }
 
@@ -325,9 +330,9 @@ void RxStoreByte(uint8_t byte, bool line_error) {
   }
 }
 
-bool RxGather() {
-  return RxWakesHeld.load(std::memory_order_relaxed) ||
-         RxParse.load(std::memory_order_relaxed) != ParseBetween;
+int RxGatherMs() {
+  if (RxWakesHeld.load(std::memory_order_relaxed)) return HeldGatherMs;
+  return RxParse.load(std::memory_order_relaxed) != ParseBetween ? FrameGatherMs : 0;
 }
 
 void RxHoldWakes(bool held) {

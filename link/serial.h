@@ -71,9 +71,9 @@ int RxGetFrameByte(RxKind* kind);
 // bytes that has just emptied the ring and shown them lets the next ones gather while it waits
 // for its screen to be painted again, instead of waking for every few bytes the line brings.
 void RxHoldWakes(bool held);
-// True while the next received bytes are better taken in together: in the middle of a frame, or
-// while wakes are held. The platform's reader then lets them gather a little.
-bool RxGather();
+// Milliseconds the next received bytes had better gather before the line is read again: some in
+// the middle of a frame, more while wakes are held, else 0. The platform's reader asks.
+int RxGatherMs();
 // A full RxRing with no complete frame in it would never be read again: drops the bytes that can
 // no longer become part of a frame (all but a short frame still arriving at its end), so that
 // new bytes find room. Does nothing otherwise. Returns the number of bytes dropped.

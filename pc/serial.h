@@ -11,10 +11,10 @@
 struct SerialHooks {
   void (*rx_byte)(uint8_t byte, bool line_error) = nullptr;
   int (*tx_next)() = nullptr;
-  // Optional: true when the receiver would take the next bytes better together than as they
-  // come (it is in the middle of a frame, or its reader lets them gather). The reader then waits
-  // a little before it reads the line again.
-  bool (*rx_gather)() = nullptr;
+  // Optional: milliseconds the receiver would rather have the next bytes gather before the line
+  // is read again (it is in the middle of a frame, or its reader lets them gather); 0 to read
+  // them as they come. Asked after every read.
+  int (*rx_gather_ms)() = nullptr;
 };
 
 // Opens device at baud. Returns 0, or -1 with a message naming the device and the reason in

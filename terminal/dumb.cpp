@@ -41,10 +41,12 @@ constexpr int EscLastCol = 53;
 // The clock is drawn on the first pass and then on every 5102nd; an idle pass counts as one pass
 // per millisecond idled.
 constexpr uint32_t ClockPasses = 5100;
-// After a pass that took text in, the next wait lets the line's bytes gather this long (about the
-// time between two paints of the screen) rather than waking for every few of them. Keys still
-// end the wait at once.
-constexpr uint32_t GatherMs = 30;
+// While text streams in (at least GatherBytes taken since a wait last brought nothing, so not the
+// echo of a typed key), each wait lets the line's bytes gather this long rather than waking for
+// every few of them; the screen then shows them at about 25 paints a second. Keys still end the
+// wait at once.
+constexpr uint32_t GatherMs = 40;
+constexpr int GatherBytes = 16;
 
 constexpr uint8_t ScanAltK = 0x25;
 constexpr uint8_t ScanAltC = 0x2E;
@@ -204,7 +206,8 @@ void DumbTerminal() {
   WinGoto(Screen, 0, 0);
 
   uint32_t passes = ClockPasses + 1;
-  bool gathering = false;
+  int streamed = 0;         // bytes taken since a wait last brought nothing
+  bool after_wait = false;  // this pass follows a wait
   for (;;) {
     bool active = false;
     uint8_t scan = 0;
@@ -244,10 +247,14 @@ void DumbTerminal() {
     }
     if (ascii != 0) TxPutByte(ascii);
 
-    if (Drain() > 0) {
+    const int taken = Drain();
+    if (taken > 0) {
       active = true;
-      gathering = true;
+      streamed += taken;
+    } else if (after_wait) {
+      streamed = 0;  // the stream, if there was one, has stopped
     }
+    after_wait = false;
     if (CaptureNoticeBox()) ShowCaptureLabel();
 
     if (passes++ > ClockPasses) {
@@ -256,11 +263,11 @@ void DumbTerminal() {
     }
     if (!active) {
       const uint32_t start = PcMillis();
-      if (gathering) {
+      after_wait = true;
+      if (streamed >= GatherBytes) {
         RxHoldWakes(true);
         PcIdle(std::min(GatherMs, ClockPasses + 1 - passes));
         RxHoldWakes(false);
-        gathering = false;
       } else {
         PcIdle(ClockPasses + 1 - passes);
       }

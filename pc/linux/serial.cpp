@@ -33,9 +33,6 @@
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
 constexpr int FinalWriteMs = 200;
-// How long the reader lets received bytes gather when the receiver asks for it (the rest of a
-// frame is on its way): at 9600 baud about 15 bytes, one read in place of several.
-constexpr int GatherMs = 15;
 
 // The lock file directories, the traditional one first.
 static const char* const LockDirs[] = {"/var/lock", "/run/lock"};
@@ -194,7 +191,7 @@ static void ServiceLine() {
   size_t out_sent = 0;
   bool writable = true;          // the last write did not find the device full
   bool watching_output = false;  // the epoll set waits for output room too
-  bool gather = false;           // the receiver asked for the next bytes together
+  int gather_ms = 0;             // how long the receiver asked the next bytes to gather
   while (!Line.stop.load()) {
     if (out_sent == out_count) {
       out_count = out_sent = 0;
@@ -223,12 +220,12 @@ static void ServiceLine() {
       watching_output = want_output;
     }
     uint32_t device = 0;
-    if (gather) {
+    if (gather_ms > 0) {
       // The bytes gather in the device while the thread waits for the wake pipe alone (bytes to
       // send, or the stop); then whatever came is read.
-      gather = false;
       pollfd wake = {Line.wake_read, POLLIN, 0};
-      if (poll(&wake, 1, GatherMs) > 0) DrainWake();
+      if (poll(&wake, 1, gather_ms) > 0) DrainWake();
+      gather_ms = 0;
       device = EPOLLIN;
     } else {
       epoll_event events[2];
@@ -250,7 +247,7 @@ static void ServiceLine() {
       ssize_t got = read(Line.fd, in, sizeof in);
       if (got > 0) {
         DecodeMarked(decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
-        gather = Line.hooks.rx_gather != nullptr && Line.hooks.rx_gather();
+        gather_ms = Line.hooks.rx_gather_ms != nullptr ? Line.hooks.rx_gather_ms() : 0;
       } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
         MarkGone();  // unplugged, or the other end of a pseudo-terminal closed
         return;

@@ -75,6 +75,28 @@ TEST_F(RingTest, HeldWakesWakeOnlyAtHalfFull) {
   EXPECT_EQ(HeadlessWakeCount() - before, 1) << "released: the first byte wakes again";
 }
 
+// The platform's reader lets bytes gather only where that costs nothing worth having: in the
+// middle of a frame (it is not complete before its ETB anyway) and for a reader holding its
+// wakes; between frames, where a command reply or a raw byte may stand alone, it reads at once.
+TEST_F(RingTest, BytesGatherInsideAFrameAndForAHoldingReaderOnly) {
+  EXPECT_EQ(RxGatherMs(), 0) << "between frames";
+  RxStoreByte(0x01, false);
+  EXPECT_GT(RxGatherMs(), 0) << "after the SOH";
+  RxStoreByte(0x30, false);
+  RxStoreByte('a', false);
+  RxStoreByte(0x10, false);
+  EXPECT_GT(RxGatherMs(), 0) << "after an escape";
+  RxStoreByte(0x17, false);
+  RxStoreByte(0x17, false);
+  EXPECT_EQ(RxGatherMs(), 0) << "after the ETB that ends it";
+  RxStoreByte('c', false);
+  EXPECT_EQ(RxGatherMs(), 0) << "raw text, nobody holding";
+  RxHoldWakes(true);
+  EXPECT_GT(RxGatherMs(), 0) << "raw text for a holding reader";
+  RxHoldWakes(false);
+  EXPECT_EQ(RxGatherMs(), 0);
+}
+
 TEST_F(RingTest, ByteArrivingOnAFullRingIsOverwrittenByTheNextAfterRoomIsMade) {
   const int capacity = RxRingSize - 1;
   for (int i = 0; i < capacity; ++i) RxStoreByte('a', false);
