@@ -29,8 +29,9 @@ bool TermMousePresent();
 // Paints next, which sits at the top left: with clear set the whole terminal is blanked first
 // (to blanks of attribute 7 when TermErasesToBlank), then the band of scroll moves up, its
 // vacated rows becoming blanks like vacated (when TermErasesToBlank), then the cells of changes
-// are painted and the cursor placed and shown as cursor says. All of it goes to the terminal in
-// one write, whose length is returned.
+// are painted (those of the row the band's foot moves to may be painted on the foot before the
+// scroll, which ends the same) and the cursor placed and shown as cursor says. All of it goes to
+// the terminal in one write, whose length is returned.
 size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
                  const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear);
 // The blank a scroll would leave now in the rows it vacates: the look the terminal draws in.
