@@ -113,7 +113,7 @@ void SendHostFrame(const uint8_t* frame) {
   ++FramesQueuing;
   if (TraceOn) [[unlikely]]
     TraceTxFrameBegin();
-  for (size_t i = 0; i < count; ++i) TxPutByte(frame[i]);
+  TxPutBytes(frame, count);
   if (TraceOn) [[unlikely]]
     TraceTxFrameEnd(frame, count, false);
   --FramesQueuing;

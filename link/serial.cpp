@@ -240,11 +240,12 @@ int RxClearJam() {
   return dropped;
 }
 
-void TxPutByte(uint8_t byte) {
+// Queues byte without telling the writer; false when it can never leave.
+static bool TxQueueByte(uint8_t byte) {
   uint16_t write = TxWrite.load(std::memory_order_relaxed);
   while (TxNext(write) == TxRead.load(std::memory_order_acquire)) {
     // Nobody will drain a ring whose device has gone; the byte could never leave.
-    if (!PcSerialIsOpen()) return;
+    if (!PcSerialIsOpen()) return false;
     PcSerialTxKick();
     PcIdle(1);
   }
@@ -252,7 +253,18 @@ void TxPutByte(uint8_t byte) {
   TxWrite.store(TxNext(write), std::memory_order_release);
   if (TraceOn) [[unlikely]]
     TraceTxByte(byte);
-  PcSerialTxKick();
+  return true;
+}
+
+void TxPutByte(uint8_t byte) {
+  if (TxQueueByte(byte)) PcSerialTxKick();
+}
+
+void TxPutBytes(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!TxQueueByte(bytes[i])) return;
+  }
+  if (count > 0) PcSerialTxKick();
 }
 
 void PortClose() {

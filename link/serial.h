@@ -8,6 +8,7 @@
 // the frame receiver read the line the same way.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int RxRingSize = 32768;
@@ -81,6 +82,9 @@ int RxClearJam();
 // Queues one byte in TxRing, waiting while it is full. A full ring whose device has gone away
 // can never drain: the byte is dropped, and the link supervision notices the silence.
 void TxPutByte(uint8_t byte);
+// Queues count bytes as TxPutByte does, the writer told once they are all in: a frame leaves in
+// one piece.
+void TxPutBytes(const uint8_t* bytes, size_t count);
 void PortClose();
 
 // The receive half of the driver, one byte at a time: the byte's place in the framing, frame

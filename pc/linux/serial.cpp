@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "pc/clock.h"
@@ -49,6 +50,15 @@ struct SerialLine {
   std::atomic<bool> lost{false};  // the device went away under the service thread
   std::atomic<bool> stop{false};
   std::atomic<bool> kick_pending{false};
+  // The transmit side: bytes taken from the transmit hook and not yet written, and whether the
+  // device took the last write whole. Whoever holds out_lock may take bytes and write them: the
+  // service thread, or the program itself when it queued bytes and the device has room (a
+  // command then leaves with one write, without waking the thread).
+  std::mutex out_lock;
+  uint8_t out[WriteChunk] = {};
+  size_t out_count = 0;
+  size_t out_sent = 0;
+  bool writable = true;
   char lock_path[300] = "";  // the lock file this process made; empty for none
   char device[256] = "";     // what the last open opened, its rate and hooks, for a reopen
   int baud = 0;
@@ -164,6 +174,32 @@ static void WriteRest(const uint8_t* bytes, size_t count) {
   }
 }
 
+// Writes what waits to be sent, taking more from the transmit hook, while the device takes it.
+// Call with out_lock held. Returns false when the device failed.
+static bool SendWaiting() {
+  for (;;) {
+    if (Line.out_sent == Line.out_count) {
+      Line.out_count = Line.out_sent = 0;
+      Line.kick_pending.store(false);
+      for (int byte; Line.out_count < WriteChunk && (byte = Line.hooks.tx_next()) != -1;) {
+        Line.out[Line.out_count++] = static_cast<uint8_t>(byte);
+      }
+      if (Line.out_count == 0) return true;
+    }
+    if (!Line.writable) return true;
+    ssize_t put = write(Line.fd, Line.out + Line.out_sent, Line.out_count - Line.out_sent);
+    if (put > 0) {
+      Line.out_sent += static_cast<size_t>(put);
+    } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    }
+    if (Line.out_sent < Line.out_count) {
+      Line.writable = false;  // full: the service thread waits for room
+      return true;
+    }
+  }
+}
+
 static void DrainWake() {
   char drain[64];
   while (read(Line.wake_read, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
@@ -186,32 +222,18 @@ static bool WatchOutput(bool output) {
 static void ServiceLine() {
   MarkDecoder decoder;
   uint8_t in[ReadChunk];
-  uint8_t out[WriteChunk];
-  size_t out_count = 0;
-  size_t out_sent = 0;
-  bool writable = true;          // the last write did not find the device full
   bool watching_output = false;  // the epoll set waits for output room too
   int gather_ms = 0;             // how long the receiver asked the next bytes to gather
   while (!Line.stop.load()) {
-    if (out_sent == out_count) {
-      out_count = out_sent = 0;
-      Line.kick_pending.store(false);
-      for (int byte; out_count < WriteChunk && (byte = Line.hooks.tx_next()) != -1;) {
-        out[out_count++] = static_cast<uint8_t>(byte);
-      }
-    }
-    if (writable && out_sent < out_count) {
-      ssize_t put = write(Line.fd, out + out_sent, out_count - out_sent);
-      if (put > 0) {
-        out_sent += static_cast<size_t>(put);
-      } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+    bool want_output = false;
+    {
+      std::lock_guard<std::mutex> hold(Line.out_lock);
+      if (!SendWaiting()) {
         MarkGone();
         return;
       }
-      writable = out_sent == out_count;
-      if (writable) continue;  // all sent: more may be waiting in the transmit ring
+      want_output = Line.out_sent < Line.out_count;
     }
-    bool want_output = out_sent < out_count;
     if (want_output != watching_output) {
       if (!WatchOutput(want_output)) {
         MarkGone();
@@ -253,9 +275,14 @@ static void ServiceLine() {
         return;
       }
     }
-    if (device & EPOLLOUT) writable = true;
+    if (device & EPOLLOUT) {
+      std::lock_guard<std::mutex> hold(Line.out_lock);
+      Line.writable = true;
+    }
   }
-  WriteRest(out + out_sent, out_count - out_sent);
+  std::lock_guard<std::mutex> hold(Line.out_lock);
+  WriteRest(Line.out + Line.out_sent, Line.out_count - Line.out_sent);
+  Line.out_count = Line.out_sent = 0;
 }
 
 // What to do about a device the user may not open: serial devices belong to a group (dialout on
@@ -359,6 +386,8 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   Line.baud = baud;
   Line.stop.store(false);
   Line.kick_pending.store(false);
+  Line.out_count = Line.out_sent = 0;
+  Line.writable = true;
   Line.open.store(true);
   Line.service = std::thread(ServiceLine);
   return 0;
@@ -393,7 +422,16 @@ void PcSerialClose() {
 
 void PcSerialTxKick() {
   if (NetSerialActive()) return NetSerialTxKick();
-  if (!Line.open.load() || Line.kick_pending.exchange(true)) return;
+  if (!Line.open.load()) return;
+  {
+    // Written at once when the device has room and the service thread is not at it; what does
+    // not go out (the device full, a failure for the thread to find) is left to the thread.
+    std::unique_lock<std::mutex> hold(Line.out_lock, std::try_to_lock);
+    if (hold.owns_lock() && Line.writable && SendWaiting() && Line.out_sent == Line.out_count) {
+      return;
+    }
+  }
+  if (Line.kick_pending.exchange(true)) return;
   PipeWake(Line.wake_write);
 }
 
