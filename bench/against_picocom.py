@@ -255,21 +255,54 @@ class Line:
         self.text_sent = 0          # of those, injected text (without framing)
         self.in_frame = False
         self.escaped = False
+        self.control_next = False   # the upstream's next byte is a frame's control byte
+        self.control = 0            # the control byte of the upstream's frame being relayed
+        # The program's frames, followed the same way: a command (control 0x40 to 0x4F, the general
+        # poll among them) is open until the upstream's reply to it has passed, and no text is
+        # injected meanwhile. A controller with host polling on sends nothing but replies while a
+        # command waits; a program that holds one frame across a command wait would lose the rest.
+        self.program = {"in_frame": False, "escaped": False, "control_next": False}
+        self.command_open = False
         self.stop = False
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
 
     def track(self, data):
-        """Follows the upstream's frames, so that text is only injected between them."""
+        """Follows the upstream's frames, so that text is only injected between them, and ends the
+        open command when its reply has passed."""
         for byte in data:
+            if self.control_next:
+                self.control_next = False
+                self.control = byte
             if self.escaped:
                 self.escaped = False
             elif byte == DLE and self.in_frame:
                 self.escaped = True
             elif byte == SOH:
                 self.in_frame = True
+                self.control_next = True
             elif byte == ETB:
                 self.in_frame = False
+                if 0x40 <= self.control <= 0x4F or self.control == 0x5F:
+                    self.command_open = False
+
+    def track_program(self, data):
+        """Follows the program's frames: a command frame opens an exchange."""
+        p = self.program
+        for byte in data:
+            if p["control_next"]:
+                p["control_next"] = False
+                if 0x40 <= byte <= 0x4F:
+                    self.command_open = True
+            if p["escaped"]:
+                p["escaped"] = False
+            elif byte == DLE and p["in_frame"]:
+                p["escaped"] = True
+            elif byte == SOH:
+                p["in_frame"] = True
+                p["control_next"] = True
+            elif byte == ETB:
+                p["in_frame"] = False
 
     def inject(self, lines, framed):
         with self.lock:
@@ -299,7 +332,8 @@ class Line:
                 else:
                     allowance = float(1 << 20)
                 last = now
-                while (self.pending_text and not self.in_frame and len(self.out) < 8192 and
+                while (self.pending_text and not self.in_frame and
+                       not (self.framed and self.command_open) and len(self.out) < 8192 and
                        (not self.pace or len(self.out) < allowance)):
                     self.out += self.next_injection()
                 if self.out and allowance >= 1:
@@ -322,6 +356,8 @@ class Line:
                 except OSError:
                     data = b""
                 if data and self.upstream is not None:
+                    with self.lock:
+                        self.track_program(data)
                     os.write(self.upstream, data)
             if self.upstream is not None and self.upstream in ready:
                 try:
