@@ -582,6 +582,38 @@ def ratio(a, b):
     return "%.3g" % (a / b)
 
 
+# The screens measured side by side: key, tmux session name, how the screen is opened (None:
+# picocom's terminal, a second to start), its label, and whether received text comes framed.
+SCREENS = (
+    ("picocom", "picocom", None, "picocom", False),
+    ("packet", "vorlane", open_packet, "VORLANE PACKET", True),
+    ("dumb", "vorlane-dumb", open_dumb, "VORLANE dumb terminal", False),
+)
+
+
+def run_screens(args, dumb, measure, show, peaks=None):
+    """measure(session, label, framed) on picocom, the PACKET screen and the dumb terminal (where
+    the build has it), each in a session of its own; shows and returns the figures by key. With
+    peaks, picocom's and the PACKET screen's peak memory afterwards go in it."""
+    figures = {}
+    for key, name, opener, label, framed in SCREENS:
+        if key == "dumb" and not dumb:
+            continue
+        s = Session(name, args.build, "picocom" if opener is None else "vorlane")
+        try:
+            if opener is None:
+                time.sleep(1)
+            else:
+                opener(s)
+            figures[key] = measure(s, label, framed)
+            show(figures[key])
+            if peaks is not None and key in ("picocom", "packet"):
+                peaks["picocom" if key == "picocom" else "vorlane"] = memory(s.pid)
+        finally:
+            s.close()
+    return figures
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -608,7 +640,6 @@ def main():
     print("%s, %d CPUs, load %.2f; %s MiB floods, %.0f s phases; dumb terminal %s" %
           (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(),
            os.getloadavg()[0], args.mib, args.seconds, "measured" if dumb else "not in this build"))
-    results = {}
     peaks = {}
 
     def vorlane_session(name):
@@ -616,96 +647,46 @@ def main():
 
     if "flood" in runs:
         print("\nflood through a pseudo-terminal, %d bytes/s" % args.flood_rate)
-        s = Session("picocom", args.build, "picocom")
-        try:
-            time.sleep(1)
-            results["flood picocom"] = flood(s, "picocom", args.mib, False, args.flood_rate)
-            show_flood(results["flood picocom"])
-            peaks["picocom"] = memory(s.pid)
-        finally:
-            s.close()
-        s = vorlane_session("vorlane")
-        try:
-            open_packet(s)
-            results["flood packet"] = flood(s, "VORLANE PACKET", args.mib, True, args.flood_rate)
-            show_flood(results["flood packet"])
-            peaks["vorlane"] = memory(s.pid)
-        finally:
-            s.close()
-        if dumb:
-            s = vorlane_session("vorlane-dumb")
-            try:
-                open_dumb(s)
-                results["flood dumb"] = flood(s, "VORLANE dumb terminal", args.mib, False,
-                                             args.flood_rate)
-                show_flood(results["flood dumb"])
-            finally:
-                s.close()
-        p = results["flood picocom"]
-        for key in ("flood packet", "flood dumb"):
-            if key in results:
-                v = results[key]
-                print("  %s / picocom: CPU per MiB %s, terminal bytes per byte %s, writes per MiB"
-                      " %s" % (v.screen, ratio(v.per_mib(v.cpu_s), p.per_mib(p.cpu_s)),
-                               ratio(v.term / v.received, p.term / p.received),
-                               ratio(v.per_mib(v.writes), p.per_mib(p.writes))))
+        f = run_screens(args, dumb, lambda s, label, framed: flood(s, label, args.mib, framed,
+                                                                   args.flood_rate),
+                        show_flood, peaks)
+        p = f["picocom"]
+        for v in (f[key] for key in ("packet", "dumb") if key in f):
+            print("  %s / picocom: CPU per MiB %s, terminal bytes per byte %s, writes per MiB"
+                  " %s" % (v.screen, ratio(v.per_mib(v.cpu_s), p.per_mib(p.cpu_s)),
+                           ratio(v.term / v.received, p.term / p.received),
+                           ratio(v.per_mib(v.writes), p.per_mib(p.writes))))
 
     if "line" in runs:
         print("\nthe 9600-baud line rate (%d bytes/s, a chunk every %d ms)" %
               (LINE_RATE, CHUNK_S * 1000))
-        s = Session("picocom", args.build, "picocom")
-        try:
-            time.sleep(1)
-            results["line picocom"] = line_rate(s, "picocom", args.seconds, framed=False)
-            show_rate(results["line picocom"])
-        finally:
-            s.close()
-        s = vorlane_session("vorlane")
-        try:
-            open_packet(s)
-            results["line packet"] = line_rate(s, "VORLANE PACKET", args.seconds, framed=True)
-            show_rate(results["line packet"])
-        finally:
-            s.close()
-        if dumb:
-            s = vorlane_session("vorlane-dumb")
-            try:
-                open_dumb(s)
-                results["line dumb"] = line_rate(s, "VORLANE dumb terminal", args.seconds,
-                                                 framed=False)
-                show_rate(results["line dumb"])
-            finally:
-                s.close()
-        p = results["line picocom"]
-        for key in ("line packet", "line dumb"):
-            if key in results:
-                v = results[key]
-                print("  %s / picocom: CPU %s" % (v.screen, ratio(v.cpu_s / v.wall,
-                                                                   p.cpu_s / p.wall)))
+        f = run_screens(args, dumb, lambda s, label, framed: line_rate(s, label, args.seconds,
+                                                                       framed),
+                        show_rate)
+        p = f["picocom"]
+        for v in (f[key] for key in ("packet", "dumb") if key in f):
+            print("  %s / picocom: CPU %s" % (v.screen, ratio(v.cpu_s / v.wall,
+                                                               p.cpu_s / p.wall)))
 
     if "idle" in runs:
         print("\nidle (nothing received)")
         s = Session("picocom", args.build, "picocom")
         try:
-            results["idle picocom"] = idle(s, "picocom", args.seconds)
-            show_idle(results["idle picocom"])
+            show_idle(idle(s, "picocom", args.seconds))
         finally:
             s.close()
         s = vorlane_session("vorlane")
         try:
-            results["idle menu"] = idle(s, "VORLANE main menu", args.seconds)
-            show_idle(results["idle menu"])
+            show_idle(idle(s, "VORLANE main menu", args.seconds))
             open_packet(s)
-            results["idle packet"] = idle(s, "VORLANE PACKET", args.seconds)
-            show_idle(results["idle packet"])
+            show_idle(idle(s, "VORLANE PACKET", args.seconds))
         finally:
             s.close()
         if dumb:
             s = vorlane_session("vorlane-dumb")
             try:
                 open_dumb(s)
-                results["idle dumb"] = idle(s, "VORLANE dumb terminal", args.seconds)
-                show_idle(results["idle dumb"])
+                show_idle(idle(s, "VORLANE dumb terminal", args.seconds))
             finally:
                 s.close()
 

@@ -38,11 +38,6 @@ static bool IsFile(const std::string& path) {
   return PcRegularFileSize(path.c_str()) >= 0;
 }
 
-// The whole of a regular file of at most limit bytes into bytes; false when it cannot be read.
-static bool ReadWhole(const std::string& path, size_t limit, std::string* bytes) {
-  return PcReadFile(path.c_str(), limit, bytes) == 0;
-}
-
 HelpFiles HelpLocate() {
   HelpFiles files;
   files.indexed = IndexedName;
@@ -169,7 +164,8 @@ static bool WriteImage(const std::string& image, const std::string& path) {
 int BuildHelpFile() {
   HelpFiles files = HelpLocate();
   std::string source;
-  if (files.source.empty() || !ReadWhole(files.source, HelpSourceMax, &source)) return 1;
+  if (files.source.empty() || PcReadFile(files.source.c_str(), HelpSourceMax, &source) != 0)
+    return 1;
   TextWindow* box =
       WinOpen(VidRows() / 2, 25, 1, 30, 1, Colour(SlotStatusBorder), Colour(SlotStatusText));
   WinTitle(box, "WAIT");
@@ -210,14 +206,14 @@ static bool LoadHeader(const std::string& path) {
 static bool SameContent(const std::string& path, const std::string& image) {
   if (PcRegularFileSize(path.c_str()) != static_cast<long long>(image.size())) return false;
   std::string bytes;
-  return ReadWhole(path, image.size(), &bytes) && bytes == image;
+  return PcReadFile(path.c_str(), image.size(), &bytes) == 0 && bytes == image;
 }
 
 void LoadHelpIndex() {
   HelpReset();
   HelpFiles files = HelpLocate();
   std::string source;
-  if (files.source.empty() || !ReadWhole(files.source, HelpSourceMax, &source)) {
+  if (files.source.empty() || PcReadFile(files.source.c_str(), HelpSourceMax, &source) != 0) {
     // Without a source an indexed copy already made still serves.
     if (LoadHeader(IndexedName)) return;
     FileErrorBox(1, SourceName);

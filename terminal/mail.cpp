@@ -13,6 +13,7 @@
 #include "link/serial.h"
 #include "terminal/actions.h"
 #include "terminal/divider.h"
+#include "terminal/mailsave.h"
 #include "ui/boxes.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
@@ -31,8 +32,6 @@ constexpr int NumberLimit = 3;
 constexpr int CallLimit = 10;
 // The frame carries two digits: messages 1 to 99.
 constexpr int LastMessage = 99;
-constexpr int IdleAnswers = 5;
-constexpr uint32_t CollectWaitMs = 2000;
 // Frames of other kinds that arrive while a listing is collected, shown after it.
 constexpr int PendingMax = 32;
 
@@ -141,7 +140,7 @@ void CollectText(const char* mnemonic) {
   static SavedFrame pending[PendingMax];
   int pending_count = 0;
   int idle = 0;
-  while (idle < IdleAnswers) {
+  while (idle < MailIdleAnswers) {
     if (StartsWith(mnemonic) || StartsWith("L1") || StartsWith("R1")) {
       if (RxFrame.control == 'O') ShowMailText();
     } else if (RxFrame.length > 0 && RxFrame.control != 'O' && pending_count < PendingMax) {
@@ -151,15 +150,7 @@ void CollectText(const char* mnemonic) {
       f.length = RxFrame.length;
       f.control = RxFrame.control;
     }
-    // Taken: a wait that brings no new frame counts as an empty answer.
-    RxFrame.length = 0;
-    RxFrame.data[0] = 0;
-    if (FrameCount == 0) SendPoll();
-    WaitForFrame(CollectWaitMs);
-    if (FrameCount != 0) ReceiveHostFrame();
-    const bool empty =
-        RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
-    idle = empty ? idle + 1 : 0;
+    idle = MailNextAnswerEmpty() ? idle + 1 : 0;
   }
   for (int i = 0; i < pending_count; ++i) {
     HeldFrame = pending[i];

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* FormatLine = "VORLANE PakMail 1";
 constexpr const char* BackupName = "PKMAIL.BAK";
-constexpr int IdleAnswers = 5;
 constexpr uint32_t CollectWaitMs = 2000;
 // The frame carries two digits: messages 1 to 99.
 constexpr int LastMessage = 99;
@@ -144,16 +143,9 @@ int Collect(const char* body, std::string* text) {
   if (!has_text) return error != 0 ? error : -1;
   const char mnemonic[3] = {body[0], body[1], '\0'};
   int idle = 0;
-  while (idle < IdleAnswers) {
+  while (idle < MailIdleAnswers) {
     if (Begins(mnemonic) && RxFrame.control == 'O') TakeText(text);
-    RxFrame.length = 0;
-    RxFrame.data[0] = 0;
-    if (FrameCount == 0) SendPoll();
-    WaitForFrame(CollectWaitMs);
-    if (FrameCount != 0) ReceiveHostFrame();
-    const bool empty =
-        RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
-    idle = empty ? idle + 1 : 0;
+    idle = MailNextAnswerEmpty() ? idle + 1 : 0;
   }
   return 0;
 }
@@ -256,6 +248,16 @@ bool SendMessage(const MailMessage& message) {
 }
 
 }  // namespace
+
+bool MailNextAnswerEmpty() {
+  // Taken: a wait that brings no new frame counts as an empty answer.
+  RxFrame.length = 0;
+  RxFrame.data[0] = 0;
+  if (FrameCount == 0) SendPoll();
+  WaitForFrame(CollectWaitMs);
+  if (FrameCount != 0) ReceiveHostFrame();
+  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
+}
 
 std::string MailFileText(const MailFile& mail) {
   std::string out = std::string(FormatLine) + "\r\n";

@@ -24,6 +24,13 @@
 
 constexpr const char* MailFileName = "PKMAIL.SAV";
 
+// A PakMail listing or reading is collected from the answers to general polls until this many in
+// a row bring nothing.
+constexpr int MailIdleAnswers = 5;
+// Takes the controller's next answer into RxFrame: polls when no frame is waiting and waits up to
+// 2 s for one. True when it brought nothing (no frame, or the empty answer to the poll).
+bool MailNextAnswerEmpty();
+
 struct MailMessage {
   int number = 0;
   std::string from;

@@ -16,10 +16,6 @@ constexpr int PromptRow = 10;
 constexpr int PromptLongest = 80;
 constexpr int NameStemLength = 8;
 
-static bool FileExists(const char* name) {
-  return PcPathExists(name) == 1;
-}
-
 // The mode without its text flag: text files are translated by their readers and writers, so
 // every file opens in binary.
 static void BinaryMode(const char* mode, char* out) {
@@ -68,7 +64,7 @@ std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* n
     if (entry[0] != '\0') std::memcpy(name, entry, std::strlen(entry) + 1);
 
     bool yes = true;
-    bool exists = FileExists(name);
+    bool exists = PcPathExists(name) == 1;
     WinClear(w);
     WinGoto(w, 0, 0);
     if (exists && mode[0] == 'w') {

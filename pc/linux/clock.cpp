@@ -74,9 +74,7 @@ int WakeReadFd() {
 }
 
 void WakeDrain() {
-  char bytes[64];
-  while (read(Wake().fds[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
-  }
+  PipeDrain(Wake().fds[0]);
   // Cleared after the read: a wake that came in between wrote nothing, and needs nothing, since
   // the program is awake and looks at what it was woken for next. The exchange takes in what the
   // waking thread stored before its wake (the bytes it put in the ring).
@@ -104,45 +102,49 @@ static bool WatchTerminal(WakePipe& wake, bool watch) {
   return true;
 }
 
-// Waits as WaitForInput does; sets *woken and *terminal_events. Returns poll's or epoll's count
-// (-1 for a signal).
-static int Wait(int timeout_ms, bool terminal, bool* woken, short* terminal_events) {
+// What one wait saw: ready is poll's or epoll's count (-1 for a signal); the terminal had
+// something to read, or hung up.
+struct WaitSeen {
+  int ready = 0;
+  bool woken = false;
+  bool terminal_input = false;
+  bool terminal_gone = false;
+};
+
+static WaitSeen Wait(int timeout_ms, bool terminal) {
   WakePipe& wake = Wake();
-  *woken = false;
-  *terminal_events = 0;
+  WaitSeen seen;
   if (WatchTerminal(wake, terminal)) {
     epoll_event events[2];
-    int ready = epoll_wait(wake.epoll, events, 2, timeout_ms);
-    for (int i = 0; i < ready; i++) {
+    seen.ready = epoll_wait(wake.epoll, events, 2, timeout_ms);
+    for (int i = 0; i < seen.ready; i++) {
       if (events[i].data.fd == wake.fds[0]) {
-        *woken = true;
+        seen.woken = true;
       } else {
-        uint32_t got = events[i].events;
-        *terminal_events =
-            static_cast<short>(((got & EPOLLIN) ? POLLIN : 0) | ((got & EPOLLHUP) ? POLLHUP : 0) |
-                               ((got & EPOLLERR) ? POLLERR : 0));
+        seen.terminal_input = true;
+        seen.terminal_gone = (events[i].events & (EPOLLHUP | EPOLLERR)) != 0;
       }
     }
-    return ready;
+    return seen;
   }
   pollfd fds[2] = {{wake.fds[0], POLLIN, 0}, {TermInputFd(), POLLIN, 0}};
-  int ready = poll(fds, terminal ? 2 : 1, timeout_ms);
-  *woken = ready > 0 && fds[0].revents != 0;
-  *terminal_events = terminal && ready > 0 ? fds[1].revents : 0;
-  return ready;
+  seen.ready = poll(fds, terminal ? 2 : 1, timeout_ms);
+  if (seen.ready <= 0) return seen;
+  seen.woken = fds[0].revents != 0;
+  seen.terminal_input = terminal && fds[1].revents != 0;
+  seen.terminal_gone = terminal && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  return seen;
 }
 
 bool WaitForInput(int timeout_ms, bool with_terminal) {
   bool terminal = with_terminal && !TerminalHungUp;
   TerminalReady = false;
-  bool woken = false;
-  short terminal_events = 0;
-  int ready = Wait(timeout_ms, terminal, &woken, &terminal_events);
-  if (ready < 0) return !TerminalHungUp;  // a signal came in (EINTR)
-  if (woken) WakeDrain();
-  TerminalReady = terminal && terminal_events != 0;
-  if (terminal && (terminal_events & (POLLHUP | POLLERR | POLLNVAL))) TerminalHungUp = true;
-  // The poll has just looked at the terminal: a read in this millisecond would find nothing.
+  WaitSeen seen = Wait(timeout_ms, terminal);
+  if (seen.ready < 0) return !TerminalHungUp;  // a signal came in (EINTR)
+  if (seen.woken) WakeDrain();
+  TerminalReady = seen.terminal_input;
+  if (seen.terminal_gone) TerminalHungUp = true;
+  // The wait has just looked at the terminal: a read in this millisecond would find nothing.
   if (terminal && !TerminalReady) InputNothingWaiting();
   return !TerminalHungUp;
 }

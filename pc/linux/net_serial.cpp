@@ -218,9 +218,7 @@ static bool StartLink() {
 static bool Pause(int ms) {
   pollfd wait = {Net.wake_read, POLLIN, 0};
   poll(&wait, 1, ms);
-  char drain[64];
-  while (read(Net.wake_read, drain, sizeof drain) > 0) {
-  }
+  PipeDrain(Net.wake_read);
   return !Net.stop.load();
 }
 
@@ -278,9 +276,7 @@ static void ServiceNet() {
       return;
     }
     if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (read(Net.wake_read, drain, sizeof drain) > 0) {
-      }
+      PipeDrain(Net.wake_read);
     }
     bool lost = (fds[0].revents & POLLNVAL) != 0;
     if (!lost && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {

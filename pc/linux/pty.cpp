@@ -119,9 +119,7 @@ static void Serve() {
       break;
     }
     if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (read(Pair.wake_read, drain, sizeof drain) > 0) {
-      }
+      PipeDrain(Pair.wake_read);
     }
     if (fds[0].revents & POLLIN) {
       ssize_t got = read(Pair.master, buffer, sizeof buffer);

@@ -200,12 +200,6 @@ static bool SendWaiting() {
   }
 }
 
-static void DrainWake() {
-  char drain[64];
-  while (read(Line.wake_read, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
-  }
-}
-
 // Watches the device for output room as well as input, or for input alone. Returns false when
 // the set refuses.
 static bool WatchOutput(bool output) {
@@ -246,7 +240,7 @@ static void ServiceLine() {
       // The bytes gather in the device while the thread waits for the wake pipe alone (bytes to
       // send, or the stop); then whatever came is read.
       pollfd wake = {Line.wake_read, POLLIN, 0};
-      if (poll(&wake, 1, gather_ms) > 0) DrainWake();
+      if (poll(&wake, 1, gather_ms) > 0) PipeDrain(Line.wake_read);
       gather_ms = 0;
       device = EPOLLIN;
     } else {
@@ -259,7 +253,7 @@ static void ServiceLine() {
       }
       for (int i = 0; i < ready; i++) {
         if (events[i].data.fd == Line.wake_read) {
-          DrainWake();
+          PipeDrain(Line.wake_read);
         } else {
           device = events[i].events;
         }

@@ -160,9 +160,7 @@ static void Serve() {
       break;
     }
     if (fds[0].revents & POLLIN) {
-      char drain[64];
-      while (read(Port.wake_read, drain, sizeof drain) > 0) {
-      }
+      PipeDrain(Port.wake_read);
     }
     if (Port.client >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t got = recv(Port.client, buffer, sizeof buffer, 0);

@@ -1,6 +1,6 @@
 #pragma once
 // The wake-up pipes of the service threads and of the program's own wait: one byte written wakes
-// whoever polls the reading end.
+// whoever polls the reading end, which then drains it.
 
 #include <unistd.h>
 
@@ -11,4 +11,12 @@ inline void PipeWake(int fd) {
   const char byte = 1;
   ssize_t written = write(fd, &byte, 1);
   (void)written;
+}
+
+// Reads every wake byte waiting in the non-blocking pipe end fd: a read that does not fill the
+// buffer has emptied it.
+inline void PipeDrain(int fd) {
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
+  }
 }
