@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,30 +13,25 @@
 #include <vector>
 
 #include "pc/tick.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Each test in a fresh directory of its own, also its current directory: the tests run in
+// parallel processes, and a name made of the time and an unseeded rand() was shared by tests
+// that started in the same millisecond, one removing the other's files.
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vorlane-process-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + std::to_string(std::rand()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   std::string Write(const char* name, const std::string& text, fs::perms perms) {
     fs::path path = dir_ / name;
     std::ofstream(path) << text;
     fs::permissions(path, perms);
     return path.string();
   }
-  fs::path dir_;
+  TempDir temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 int RunChild(const std::vector<std::string>& args, int* code) {
