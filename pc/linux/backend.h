@@ -33,9 +33,19 @@ const MouseDriver& InputMouse();
 // clock.cpp: the wake pipe's ends (made on first use; made before signals are caught).
 int WakeReadFd();
 void WakeDrain();
-// Waits up to timeout_ms for input from the terminal (when with_terminal) or a wake. Returns
-// false when the terminal hung up.
+// Waits up to timeout_ms for input from the terminal (when with_terminal), a wake, or bytes on the
+// serial device watched by WaitWatchLine (which it reads). Returns false when the terminal hung
+// up.
 bool WaitForInput(int timeout_ms, bool with_terminal);
+// The serial device the wait reads while SerialReadsInWait says so (fd), or none (-1). Called
+// before the reader thread watches the device: while the program waits, a byte wakes it alone.
+// False when the wait cannot watch the device; the reader thread then reads everything.
+bool WaitWatchLine(int fd);
+
+// serial.cpp: whether the wait may read the device now (the receiver lets bytes be read as they
+// come), and the read. Called by the program's own thread.
+bool SerialReadsInWait();
+void SerialReadInWait();
 
 // system.cpp: runs the terminate handler for a signal that came in (once; during the shut-down
 // only a second SIGINT well behind the first ends the program at once). SystemTerminating is true

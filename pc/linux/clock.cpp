@@ -1,6 +1,7 @@
 // The clock and waiting on the real system: a steady millisecond clock from program start, and
-// PcIdle, which paints the page and then sleeps in epoll until the terminal has input, another
-// thread (the serial reader) calls PcWake, or the time is up.
+// PcIdle, which paints the page and then sleeps in epoll until the terminal has input, the serial
+// device has bytes (read here, by the waiting program), another thread (the serial reader) calls
+// PcWake, or the time is up.
 
 #include "pc/clock.h"
 
@@ -24,13 +25,16 @@ static const std::chrono::steady_clock::time_point Start = std::chrono::steady_c
 
 namespace {
 
-// The wake pipe, and the epoll set the program waits in: the pipe's reading end always, the
-// terminal while the wait is to end on its input. An epoll set costs the wait little per call
-// (poll() looks at every descriptor, a terminal among them, on every call and again on waking);
-// where it cannot be made the wait uses poll().
+// The wake pipe, and the two epoll sets the program waits in: both hold the pipe's reading end
+// always and the terminal while the wait is to end on its input; the second holds the serial
+// device too, for the waits in which the program reads the line itself. An epoll set costs the
+// wait little per call (poll() looks at every descriptor, a terminal among them, on every call and
+// again on waking); where the sets cannot be made the wait uses poll().
 struct WakePipe {
   int fds[2] = {-1, -1};
-  int epoll = -1;
+  int epoll = -1;       // the pipe and the terminal
+  int epoll_line = -1;  // the same and the serial device
+  int line_fd = -1;     // the serial device in epoll_line, or -1
   bool terminal_in_set = false;
   WakePipe() {
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -38,12 +42,15 @@ struct WakePipe {
       return;
     }
     epoll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_line = epoll_create1(EPOLL_CLOEXEC);
     epoll_event wake = {};
     wake.events = EPOLLIN;
     wake.data.fd = fds[0];
-    if (epoll >= 0 && epoll_ctl(epoll, EPOLL_CTL_ADD, fds[0], &wake) != 0) {
-      close(epoll);
-      epoll = -1;
+    if (epoll < 0 || epoll_line < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, fds[0], &wake) != 0 ||
+        epoll_ctl(epoll_line, EPOLL_CTL_ADD, fds[0], &wake) != 0) {
+      if (epoll >= 0) close(epoll);
+      if (epoll_line >= 0) close(epoll_line);
+      epoll = epoll_line = -1;
     }
   }
 };
@@ -88,14 +95,33 @@ void PcWake() {
   PipeWake(Wake().fds[1]);
 }
 
-// Puts the terminal into the epoll set or takes it out; false when the set cannot watch it.
+bool WaitWatchLine(int fd) {
+  WakePipe& wake = Wake();
+  if (wake.epoll_line < 0) return false;
+  if (wake.line_fd >= 0) epoll_ctl(wake.epoll_line, EPOLL_CTL_DEL, wake.line_fd, nullptr);
+  wake.line_fd = -1;
+  if (fd < 0) return true;
+  // Exclusive: a byte wakes one of the waits on the device, this one first (it is on the
+  // device's wait list ahead of the reader thread's) while the program waits in it.
+  epoll_event event = {};
+  event.events = EPOLLIN | EPOLLEXCLUSIVE;
+  event.data.fd = fd;
+  if (epoll_ctl(wake.epoll_line, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  wake.line_fd = fd;
+  return true;
+}
+
+// Puts the terminal into both epoll sets or takes it out; false when they cannot watch it.
 static bool WatchTerminal(WakePipe& wake, bool watch) {
   if (wake.epoll < 0) return false;
   if (watch == wake.terminal_in_set) return true;
   epoll_event event = {};
   event.events = EPOLLIN;
   event.data.fd = TermInputFd();
-  if (epoll_ctl(wake.epoll, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, TermInputFd(), &event) != 0) {
+  const int op = watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL;
+  if (epoll_ctl(wake.epoll, op, TermInputFd(), &event) != 0) return false;
+  if (epoll_ctl(wake.epoll_line, op, TermInputFd(), &event) != 0) {
+    epoll_ctl(wake.epoll, watch ? EPOLL_CTL_DEL : EPOLL_CTL_ADD, TermInputFd(), &event);
     return false;
   }
   wake.terminal_in_set = watch;
@@ -103,23 +129,27 @@ static bool WatchTerminal(WakePipe& wake, bool watch) {
 }
 
 // What one wait saw: ready is poll's or epoll's count (-1 for a signal); the terminal had
-// something to read, or hung up.
+// something to read, or hung up; the serial device had something to read.
 struct WaitSeen {
   int ready = 0;
   bool woken = false;
   bool terminal_input = false;
   bool terminal_gone = false;
+  bool line_input = false;
 };
 
 static WaitSeen Wait(int timeout_ms, bool terminal) {
   WakePipe& wake = Wake();
   WaitSeen seen;
   if (WatchTerminal(wake, terminal)) {
-    epoll_event events[2];
-    seen.ready = epoll_wait(wake.epoll, events, 2, timeout_ms);
+    const bool line = wake.line_fd >= 0 && SerialReadsInWait();
+    epoll_event events[3];
+    seen.ready = epoll_wait(line ? wake.epoll_line : wake.epoll, events, 3, timeout_ms);
     for (int i = 0; i < seen.ready; i++) {
       if (events[i].data.fd == wake.fds[0]) {
         seen.woken = true;
+      } else if (events[i].data.fd == wake.line_fd) {
+        seen.line_input = true;
       } else {
         seen.terminal_input = true;
         seen.terminal_gone = (events[i].events & (EPOLLHUP | EPOLLERR)) != 0;
@@ -136,11 +166,20 @@ static WaitSeen Wait(int timeout_ms, bool terminal) {
   return seen;
 }
 
+// Reads what the serial device has, in the wait. The wakes the receiver gives meanwhile (a frame
+// complete) write nothing to the pipe: the program is awake and looks next.
+static void ReadLineInWait() {
+  const bool pending = WakeSent.exchange(true, std::memory_order_acq_rel);
+  SerialReadInWait();
+  if (!pending) WakeSent.exchange(false, std::memory_order_acq_rel);
+}
+
 bool WaitForInput(int timeout_ms, bool with_terminal) {
   bool terminal = with_terminal && !TerminalHungUp;
   TerminalReady = false;
   WaitSeen seen = Wait(timeout_ms, terminal);
   if (seen.ready < 0) return !TerminalHungUp;  // a signal came in (EINTR)
+  if (seen.line_input) ReadLineInWait();
   if (seen.woken) WakeDrain();
   TerminalReady = seen.terminal_input;
   if (seen.terminal_gone) TerminalHungUp = true;

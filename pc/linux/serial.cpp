@@ -1,7 +1,9 @@
 // The serial device on Linux: a tty opened raw with termios, held exclusively (TIOCEXCL, flock
 // and a UUCP lock file), with one service thread that reads the line into the receive hook and
 // writes what the transmit hook gives. The thread sleeps in epoll on the device and a wake pipe;
-// it never spins. Bytes damaged on the line are marked by the kernel (PARMRK) and decoded here.
+// it never spins. While the program itself waits (pc/linux/clock.cpp) and the receiver takes
+// bytes as they come, the program's wait reads the line instead: a reply then wakes one thread,
+// not two. Bytes damaged on the line are marked by the kernel (PARMRK) and decoded here.
 // A device named tcp:HOST:PORT is a network server's port instead (pc/linux/net_serial.cpp).
 
 #include "pc/serial.h"
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/backend.h"
 #include "pc/linux/baud.h"
 #include "pc/linux/net_serial.h"
 #include "pc/linux/serial_marks.h"
@@ -45,9 +48,13 @@ struct SerialLine {
   int wake_write = -1;
   int epoll = -1;  // the device and the wake pipe's reading end
   SerialHooks hooks;
+  // The receive side: whoever holds in_lock reads the device and hands its bytes over, in order;
+  // the service thread, or the program in its wait.
+  std::mutex in_lock;
+  MarkDecoder decoder;
   std::thread service;
   std::atomic<bool> open{false};
-  std::atomic<bool> lost{false};  // the device went away under the service thread
+  std::atomic<bool> lost{false};  // the device went away under a reader
   std::atomic<bool> stop{false};
   std::atomic<bool> kick_pending{false};
   // The transmit side: bytes taken from the transmit hook and not yet written, and whether the
@@ -144,6 +151,7 @@ static void DropLockFile() {
 // anyone else holds the device open (the simulated controller keeps its pseudo-terminal), and
 // would lock out the next program that is not root. So it is cleared before the close.
 static void CloseFds() {
+  if (Line.fd >= 0) WaitWatchLine(-1);
   if (Line.fd >= 0 && Line.exclusive) ioctl(Line.fd, TIOCNXCL);
   Line.exclusive = false;
   if (Line.fd >= 0) close(Line.fd);
@@ -200,13 +208,63 @@ static bool SendWaiting() {
   }
 }
 
-// Watches the device for output room as well as input, or for input alone. Returns false when
-// the set refuses.
-static bool WatchOutput(bool output) {
-  epoll_event event = {};
-  event.events = output ? EPOLLIN | EPOLLOUT : EPOLLIN;
-  event.data.fd = Line.fd;
-  return epoll_ctl(Line.epoll, EPOLL_CTL_MOD, Line.fd, &event) == 0;
+// Reads what the device has and hands it to the receive hook. Returns the count read, 0 for
+// nothing (another reader was first), or -1 when the device went away (unplugged, or the other
+// end of a pseudo-terminal closed).
+static ssize_t ReadLine() {
+  uint8_t in[ReadChunk];
+  std::lock_guard<std::mutex> hold(Line.in_lock);
+  ssize_t got = read(Line.fd, in, sizeof in);
+  if (got > 0) {
+    DecodeMarked(Line.decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
+    return got;
+  }
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return -1;
+}
+
+static int GatherMs() {
+  return Line.hooks.rx_gather_ms != nullptr ? Line.hooks.rx_gather_ms() : 0;
+}
+
+// What the service thread waits for: input (device_in), output room (device_out), the wake pipe.
+struct ServiceSeen {
+  bool ok = true;
+  bool device_in = false;
+  bool device_out = false;
+};
+
+// Sleeps until the device has input or (with output) room, or the wake pipe is written. Input
+// is watched in the epoll set, exclusively, so that a program waiting on the device too is woken
+// alone; room for output is rare and is waited for by poll().
+static ServiceSeen WaitService(bool output) {
+  ServiceSeen seen;
+  if (output) {
+    pollfd fds[2] = {{Line.fd, POLLIN | POLLOUT, 0}, {Line.wake_read, POLLIN, 0}};
+    int ready = poll(fds, 2, -1);
+    if (ready < 0) {
+      seen.ok = errno == EINTR;
+      return seen;
+    }
+    if (fds[1].revents != 0) PipeDrain(Line.wake_read);
+    seen.device_in = (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    seen.device_out = (fds[0].revents & POLLOUT) != 0;
+    return seen;
+  }
+  epoll_event events[2];
+  int ready = epoll_wait(Line.epoll, events, 2, -1);
+  if (ready < 0) {
+    seen.ok = errno == EINTR;
+    return seen;
+  }
+  for (int i = 0; i < ready; i++) {
+    if (events[i].data.fd == Line.wake_read) {
+      PipeDrain(Line.wake_read);
+    } else {
+      seen.device_in = true;  // input, a hang-up or an error: the read tells which
+    }
+  }
+  return seen;
 }
 
 // The service thread: reads the device into the receive hook and writes the transmit hook's bytes
@@ -214,11 +272,8 @@ static bool WatchOutput(bool output) {
 // room); output room is waited for only when it had none. Ends when told to stop or when the
 // device goes away.
 static void ServiceLine() {
-  MarkDecoder decoder;
-  uint8_t in[ReadChunk];
-  bool watching_output = false;  // the epoll set waits for output room too
-  int gather_ms = 0;             // how long the receiver asked the next bytes to gather
-  while (!Line.stop.load()) {
+  int gather_ms = 0;  // how long the receiver asked the next bytes to gather
+  while (!Line.stop.load() && !Line.lost.load()) {
     bool want_output = false;
     {
       std::lock_guard<std::mutex> hold(Line.out_lock);
@@ -228,55 +283,49 @@ static void ServiceLine() {
       }
       want_output = Line.out_sent < Line.out_count;
     }
-    if (want_output != watching_output) {
-      if (!WatchOutput(want_output)) {
-        MarkGone();
-        return;
-      }
-      watching_output = want_output;
-    }
-    uint32_t device = 0;
+    ServiceSeen seen;
     if (gather_ms > 0) {
       // The bytes gather in the device while the thread waits for the wake pipe alone (bytes to
       // send, or the stop); then whatever came is read.
       pollfd wake = {Line.wake_read, POLLIN, 0};
       if (poll(&wake, 1, gather_ms) > 0) PipeDrain(Line.wake_read);
       gather_ms = 0;
-      device = EPOLLIN;
+      seen.device_in = true;
     } else {
-      epoll_event events[2];
-      int ready = epoll_wait(Line.epoll, events, 2, -1);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
+      seen = WaitService(want_output);
+      if (!seen.ok) {
         MarkGone();
         return;
       }
-      for (int i = 0; i < ready; i++) {
-        if (events[i].data.fd == Line.wake_read) {
-          PipeDrain(Line.wake_read);
-        } else {
-          device = events[i].events;
-        }
-      }
     }
-    if (device & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
-      ssize_t got = read(Line.fd, in, sizeof in);
-      if (got > 0) {
-        DecodeMarked(decoder, in, static_cast<size_t>(got), Line.hooks.rx_byte);
-        gather_ms = Line.hooks.rx_gather_ms != nullptr ? Line.hooks.rx_gather_ms() : 0;
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        MarkGone();  // unplugged, or the other end of a pseudo-terminal closed
+    if (seen.device_in) {
+      ssize_t got = ReadLine();
+      if (got < 0) {
+        MarkGone();
         return;
       }
+      if (got > 0) gather_ms = GatherMs();
     }
-    if (device & EPOLLOUT) {
+    if (seen.device_out) {
       std::lock_guard<std::mutex> hold(Line.out_lock);
       Line.writable = true;
     }
   }
+  if (Line.lost.load()) return;
   std::lock_guard<std::mutex> hold(Line.out_lock);
   WriteRest(Line.out + Line.out_sent, Line.out_count - Line.out_sent);
   Line.out_count = Line.out_sent = 0;
+}
+
+bool SerialReadsInWait() {
+  return Line.fd >= 0 && Line.open.load() && GatherMs() == 0;
+}
+
+void SerialReadInWait() {
+  if (ReadLine() < 0) {
+    MarkGone();
+    PipeWake(Line.wake_write);  // the service thread ends too
+  }
 }
 
 // What to do about a device the user may not open: serial devices belong to a group (dialout on
@@ -367,10 +416,22 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   Line.wake_write = wake[1];
   Line.epoll = epoll_create1(EPOLL_CLOEXEC);
   if (Line.epoll < 0) return fail(std::strerror(errno));
+  // The program's wait goes on the device's list first, both exclusively, so that a byte wakes
+  // the program alone while it waits there. Where either cannot be, the thread reads everything.
+  const bool shared = WaitWatchLine(Line.fd);
   epoll_event watch = {};
-  watch.events = EPOLLIN;
+  watch.events = shared ? EPOLLIN | EPOLLEXCLUSIVE : EPOLLIN;
   watch.data.fd = Line.fd;
-  if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) return fail(std::strerror(errno));
+  if (shared && epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) {
+    WaitWatchLine(-1);
+    watch.events = EPOLLIN;
+    if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) {
+      return fail(std::strerror(errno));
+    }
+  } else if (!shared && epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) {
+    return fail(std::strerror(errno));
+  }
+  watch.events = EPOLLIN;
   watch.data.fd = Line.wake_read;
   if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.wake_read, &watch) != 0) {
     return fail(std::strerror(errno));
@@ -382,6 +443,7 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   Line.kick_pending.store(false);
   Line.out_count = Line.out_sent = 0;
   Line.writable = true;
+  Line.decoder = MarkDecoder{};
   Line.open.store(true);
   Line.service = std::thread(ServiceLine);
   return 0;
