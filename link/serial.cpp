@@ -112,6 +112,7 @@ static int OpenDevice(const char* device, char* error, size_t error_len) {
   hooks.rx_byte = RxStoreByte;
   hooks.tx_next = TxTakeByte;
   hooks.rx_gather_ms = RxGatherMs;
+  hooks.rx_held = RxWakesAreHeld;
   return PcSerialOpen(device, PortBaud(), hooks, error, error_len);
 }
 
@@ -345,6 +346,10 @@ void RxStoreByte(uint8_t byte, bool line_error) {
 int RxGatherMs() {
   if (RxWakesHeld.load(std::memory_order_relaxed)) return HeldGatherMs;
   return RxParse.load(std::memory_order_relaxed) != ParseBetween ? FrameGatherMs : 0;
+}
+
+bool RxWakesAreHeld() {
+  return RxWakesHeld.load(std::memory_order_relaxed);
 }
 
 void RxHoldWakes(bool held) {

@@ -72,6 +72,8 @@ int RxGetFrameByte(RxKind* kind);
 // bytes that has just emptied the ring and shown them lets the next ones gather while it waits
 // for its screen to be painted again, instead of waking for every few bytes the line brings.
 void RxHoldWakes(bool held);
+// True while wakes are held: the program's waits then read the line themselves as they end.
+bool RxWakesAreHeld();
 // Milliseconds the next received bytes had better gather before the line is read again: some in
 // the middle of a frame, more while wakes are held, else 0. The platform's reader asks.
 int RxGatherMs();

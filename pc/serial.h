@@ -15,6 +15,10 @@ struct SerialHooks {
   // is read again (it is in the middle of a frame, or its reader lets them gather); 0 to read
   // them as they come. Asked after every read.
   int (*rx_gather_ms)() = nullptr;
+  // Optional: true while the receiver's reader takes bytes at its own pace (it holds its wakes):
+  // the program's waits then read the line as they end, and the reader only now and then, for a
+  // program that has stopped waiting.
+  bool (*rx_held)() = nullptr;
 };
 
 // Opens device at baud. Returns 0, or -1 with a message naming the device and the reason in

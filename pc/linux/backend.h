@@ -42,9 +42,11 @@ bool WaitForInput(int timeout_ms, bool with_terminal);
 // False when the wait cannot watch the device; the reader thread then reads everything.
 bool WaitWatchLine(int fd);
 
-// serial.cpp: whether the wait may read the device now (the receiver lets bytes be read as they
-// come), and the read. Called by the program's own thread.
+// serial.cpp: whether the wait may read the device when it has bytes (the receiver takes them as
+// they come), whether it reads the device as it ends (the receiver holds its wakes), and the
+// read. Called by the program's own thread.
 bool SerialReadsInWait();
+bool SerialReadsAtWaitEnd();
 void SerialReadInWait();
 
 // system.cpp: runs the terminate handler for a signal that came in (once; during the shut-down

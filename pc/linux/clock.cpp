@@ -179,7 +179,7 @@ bool WaitForInput(int timeout_ms, bool with_terminal) {
   TerminalReady = false;
   WaitSeen seen = Wait(timeout_ms, terminal);
   if (seen.ready < 0) return !TerminalHungUp;  // a signal came in (EINTR)
-  if (seen.line_input) ReadLineInWait();
+  if (seen.line_input || SerialReadsAtWaitEnd()) ReadLineInWait();
   if (seen.woken) WakeDrain();
   TerminalReady = seen.terminal_input;
   if (seen.terminal_gone) TerminalHungUp = true;

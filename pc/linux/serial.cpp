@@ -37,6 +37,10 @@
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
 constexpr int FinalWriteMs = 200;
+// While the receiver holds its wakes the program's waits read the line as they end; the service
+// thread reads it only this often, for a program that has stopped waiting (the tty keeps far
+// more than this much of a 9600-baud line, and of a 115200-baud one).
+constexpr int HeldReadMs = 160;
 
 // The lock file directories, the traditional one first.
 static const char* const LockDirs[] = {"/var/lock", "/run/lock"};
@@ -227,6 +231,10 @@ static int GatherMs() {
   return Line.hooks.rx_gather_ms != nullptr ? Line.hooks.rx_gather_ms() : 0;
 }
 
+static bool Held() {
+  return Line.hooks.rx_held != nullptr && Line.hooks.rx_held();
+}
+
 // What the service thread waits for: input (device_in), output room (device_out), the wake pipe.
 struct ServiceSeen {
   bool ok = true;
@@ -305,6 +313,7 @@ static void ServiceLine() {
         return;
       }
       if (got > 0) gather_ms = GatherMs();
+      if (Held()) gather_ms = HeldReadMs;  // the program's waits read the line meanwhile
     }
     if (seen.device_out) {
       std::lock_guard<std::mutex> hold(Line.out_lock);
@@ -319,6 +328,10 @@ static void ServiceLine() {
 
 bool SerialReadsInWait() {
   return Line.fd >= 0 && Line.open.load() && GatherMs() == 0;
+}
+
+bool SerialReadsAtWaitEnd() {
+  return Line.fd >= 0 && Line.open.load() && Held();
 }
 
 void SerialReadInWait() {

@@ -32,6 +32,7 @@ struct Received {
   std::string bytes;
   std::vector<pid_t> readers;  // the thread of each byte
   std::atomic<int> gather_ms{0};
+  std::atomic<bool> held{false};
 };
 Received Got;
 
@@ -53,7 +54,11 @@ int NothingToSend() {
 }
 
 int GatherMs() {
-  return Got.gather_ms.load();
+  return Got.held.load() ? 40 : Got.gather_ms.load();
+}
+
+bool Held() {
+  return Got.held.load();
 }
 
 // The state letter of thread tid (R running, S sleeping, ...).
@@ -73,12 +78,14 @@ class SerialLineTest : public ::testing::Test {
       Got.readers.clear();
     }
     Got.gather_ms = 0;
+    Got.held = false;
     char name[64];
     ASSERT_EQ(openpty(&controller_, &device_, name, nullptr, nullptr), 0);
     SerialHooks hooks;
     hooks.rx_byte = Store;
     hooks.tx_next = NothingToSend;
     hooks.rx_gather_ms = GatherMs;
+    hooks.rx_held = Held;
     char error[300];
     ASSERT_EQ(PcSerialOpen(name, 9600, hooks, error, sizeof error), 0) << error;
     PcIdle(1);  // a wake left over from elsewhere is used up
@@ -166,6 +173,33 @@ TEST_F(SerialLineTest, BusyProgramOrAGatheringReceiverLeavesTheLineToItsThread) 
   EXPECT_EQ(TakenBy(ThreadId()), 0u) << "the line's thread read the gathered bytes";
 }
 
+TEST_F(SerialLineTest, WhileWakesAreHeldTheWaitsReadTheLineAsTheyEnd) {
+  // Held: bytes end no wait; the line's thread, after a read, leaves the next ones to the waits,
+  // which take them as they end. The thread may still be first in a round on a busy machine.
+  Got.held = true;
+  std::string sent;
+  bool taken_by_wait = false;
+  for (int round = 0; round < 3 && !taken_by_wait; ++round) {
+    const std::string first = "ab" + std::to_string(round);
+    ASSERT_EQ(write(controller_, first.data(), first.size()), 3);
+    sent += first;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the line's thread reads it
+    const size_t before = TakenBy(ThreadId());
+    const std::string next = "cd" + std::to_string(round);
+    std::thread controller = SendWhileWaiting(next);
+    sent += next;
+    uint32_t start = PcMillis();
+    PcIdle(50);
+    EXPECT_GE(PcMillis() - start, 40u) << "held: the bytes did not end the wait";
+    controller.join();
+    taken_by_wait = TakenBy(ThreadId()) == before + next.size();
+  }
+  EXPECT_TRUE(taken_by_wait) << "the wait took what came while it waited";
+  Got.held = false;
+  WaitForBytes(sent.size());
+  EXPECT_EQ(Bytes(), sent);
+}
+
 TEST_F(SerialLineTest, EveryByteArrivesOnceAndInOrderWhoeverReads) {
   // Chunks written while the program waits, sleeps and is busy in turn: no byte is lost or
   // doubled between the two readers.
@@ -183,6 +217,7 @@ TEST_F(SerialLineTest, EveryByteArrivesOnceAndInOrderWhoeverReads) {
   });
   for (int pass = 0; pass < 400; ++pass) {
     Got.gather_ms = pass % 3 == 0 ? 2 : 0;
+    Got.held = pass % 11 == 5;
     if (pass % 4 == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));  // busy
     } else {
@@ -191,6 +226,7 @@ TEST_F(SerialLineTest, EveryByteArrivesOnceAndInOrderWhoeverReads) {
   }
   controller.join();
   Got.gather_ms = 0;
+  Got.held = false;
   WaitForBytes(sent.size());
   EXPECT_EQ(Bytes(), sent);
   EXPECT_GT(TakenBy(ThreadId()), 0u) << "the waits read some of it";
