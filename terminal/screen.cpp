@@ -127,9 +127,19 @@ bool SendTest(uint8_t ascii, bool typed) {
   return ascii == SendPacketChar;
 }
 
-// The status refresh, the general poll and the clock, once per PollInterval.
-void PollStep() {
-  FinishPoll();
+// Takes in every frame that has arrived.
+void TakeCountedFrames() {
+  while (FrameCount != 0) HandleIncomingFrame();
+}
+
+// The status refresh, the general poll and the clock, once per PollInterval. The link settles
+// first (FinishPoll), unless settled says the screen's own wait has let it settle already.
+void PollStep(bool settled) {
+  if (settled) {
+    TakeCountedFrames();
+  } else {
+    FinishPoll();
+  }
   RememberCursor();
   VidSetCursorShape(CursorHidden);
   if (!MailboxOpen) {
@@ -244,7 +254,7 @@ PassEnd KeyStep(bool* active) {
 
 void FinishPoll() {
   WaitForFrame(SettleMs);
-  while (FrameCount != 0) HandleIncomingFrame();
+  TakeCountedFrames();
 }
 
 void TransmitSend() {
@@ -273,6 +283,10 @@ void TerminalScreen() {
     SendNow = false;
     WinGoto(ReceiveWindow, 0, 0);
     uint32_t last_poll = PcMillis();
+    // When the poll falls due the link settles first: up to SettleMs until a frame comes in. An
+    // idle screen lets it settle in its own wait, which then sleeps through the interval and the
+    // settling at once; an upload waits for it in the poll, as before each of its bytes.
+    bool settle_frame = false;  // a frame came in after the poll fell due
 
     for (;;) {
       bool active = false;
@@ -282,6 +296,7 @@ void TerminalScreen() {
       if (FrameCount != 0) {
         HandleIncomingFrame();
         active = true;
+        if (PcMillis() - last_poll > PollInterval) settle_frame = true;
       }
       if (CaptureNoticeBox()) {
         RememberCursor();
@@ -289,15 +304,18 @@ void TerminalScreen() {
         RestoreCursor();
       }
       const uint32_t since = PcMillis() - last_poll;
-      if (since > PollInterval) {
-        PollStep();
+      const bool settled = settle_frame || FrameCount != 0 || since > PollInterval + SettleMs;
+      if (since > PollInterval && (settled || UploadState.stream != nullptr)) {
+        PollStep(settled);
         last_poll = PcMillis();
+        settle_frame = false;
         active = true;
       }
+      const uint32_t next = PollInterval + SettleMs;
       if (active)
         TypingCursor();
       else
-        PcIdle(since < PollInterval ? PollInterval - since + 1 : 1);
+        PcIdle(since < next ? next - since + 1 : 1);
     }
 
     if (CurrentMode == ModeAmtor) {

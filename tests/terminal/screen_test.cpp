@@ -397,6 +397,40 @@ TEST_F(TerminalSendNowTest, MailboxMessageEndedWithCtrlZBringsBackTheMailboxDivi
   EXPECT_EQ(DataBodies(), (Bodies{"bye now\r", "\x1a\r"}));
 }
 
+// The status refresh and the poll come once the interval is over and the link has settled: 150 ms
+// more on a quiet line, at once when a frame comes in meanwhile (and the frame is shown).
+TEST_F(TerminalSendNowTest, PollsComeAfterTheIntervalAndTheSettlingAndAFrameEndsTheSettling) {
+  std::vector<uint32_t> refresh_at;  // the channel status query of each refresh
+  on_command = [&](const SentFrame& frame) {
+    if (frame.body == "CO") refresh_at.push_back(PcMillis());
+  };
+  bool frame_sent = false;
+  on_tick = [&](uint32_t now_ms) {
+    if (refresh_at.size() == 4 && !frame_sent && now_ms == refresh_at.back() + 350) {
+      SendFrame('0', "in between\r\n");
+      frame_sent = true;
+    }
+  };
+  std::string row0, row1;
+  HeadlessPushDelay(4000);
+  HeadlessPushAction([&] {
+    row0 = Trimmed(0);
+    row1 = Trimmed(1);
+  });
+  Esc();
+  RunScreen(ModePacket);
+  ASSERT_TRUE(frame_sent);
+  ASSERT_GE(refresh_at.size(), 8u);
+  for (size_t i = 1; i < refresh_at.size(); ++i) {
+    const uint32_t gap = refresh_at[i] - refresh_at[i - 1];
+    const uint32_t want = i == 4 ? 350 : 451;
+    EXPECT_GE(gap, want) << "refresh " << i;
+    EXPECT_LE(gap, want + 4) << "refresh " << i;
+  }
+  EXPECT_EQ(row0, "Channel 0:");
+  EXPECT_EQ(row1, "in between");
+}
+
 TEST_F(TerminalSendNowTest, ReceivedTextIsShownAndCapturedWhileTheScreenWaits) {
   CaptureState.stream = std::tmpfile();
   ASSERT_NE(CaptureState.stream, nullptr);

@@ -50,6 +50,9 @@ class TerminalFixture : public ::testing::Test {
     IncomingFrameHandler = HandleIncomingFrame;
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) { Take(bytes, count); };
+    peer.on_tick = [this](uint32_t now_ms) {
+      if (on_tick) on_tick(now_ms);
+    };
     HeadlessSetPeer(peer);
     OpenTestPort();
   }
@@ -87,6 +90,8 @@ class TerminalFixture : public ::testing::Test {
   std::deque<SentFrame> for_polls;
   // Runs for each command before it is answered (to look at the screen, say).
   std::function<void(const SentFrame& frame)> on_command;
+  // Runs at every millisecond of the program's clock (to send a frame at a given time, say).
+  std::function<void(uint32_t now_ms)> on_tick;
   // Every frame the program sent, polls included.
   std::vector<SentFrame> frames;
 
