@@ -25,8 +25,9 @@ char SerialDeviceOverride[256] = "";
 
 constexpr uint8_t LineErrorByte = '!';
 
-// The rings. Each position is owned by one side: the reader thread advances the Rx write
-// position, the program the Rx read position; the program advances the Tx write position, the
+// The rings. Each position is owned by one side: the platform's reader advances the Rx write
+// position (its thread, or the program's own wait, one at a time), the program the Rx read
+// position; the program advances the Tx write position, the
 // platform's writer the Tx read position. A slot is written before the position that hands it
 // over moves (release), and read after the position that covers it was seen (acquire). RxKinds
 // holds each received byte's place in the framing beside it.

@@ -18,8 +18,8 @@ struct RawRun {
   uint32_t last_ms = 0;
 };
 
-// Received bytes are traced from the serial service thread, sent ones from the program, so
-// everything below is taken under TraceLock.
+// Received bytes are traced from the serial line's reader (its thread, or the program's wait),
+// sent ones from the program, so everything below is taken under TraceLock.
 static std::mutex TraceLock;
 static std::FILE* TraceFile = nullptr;
 static RawRun RawTx;

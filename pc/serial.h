@@ -1,9 +1,10 @@
 #pragma once
 // The serial device that stands in for the PC's COM port: raw, 8 data bits, no parity, one stop
-// bit, no flow control, DTR and RTS raised, opened exclusively with a lock file. A reader runs
-// beside the program and hands every received byte to the rx hook, with line_error set for a byte
-// the line damaged (parity, framing, overrun, break); a writer drains bytes from the tx hook, which
-// returns -1 when nothing is waiting.
+// bit, no flow control, DTR and RTS raised, opened exclusively with a lock file. A reader hands
+// every received byte to the rx hook, in order and one call at a time, with line_error set for a
+// byte the line damaged (parity, framing, overrun, break); it runs beside the program, or within
+// the program's own wait (PcIdle). A writer drains bytes from the tx hook, which returns -1 when
+// nothing is waiting.
 
 #include <cstddef>
 #include <cstdint>
