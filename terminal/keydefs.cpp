@@ -9,6 +9,7 @@
 #include "pc/mouse.h"
 #include "ui/boxes.h"
 #include "ui/keys.h"
+#include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
 #include "ui/window.h"
@@ -40,7 +41,9 @@ void EditLine(TextWindow* w, int line) {
   char scratch[MacroTextSize];
   std::memcpy(scratch, MacroTable[line], sizeof scratch);
   scratch[MacroLimit] = '\0';
-  PromptText(scratch, MacroLimit);
+  // An answer of only blanks empties the entry: the way to delete a macro (an Enter at once, or
+  // ESC, keeps it).
+  if (PromptText(scratch, MacroLimit) != 0 && LineEditBlankAnswer()) scratch[0] = '\0';
   TrimRight(scratch);
   std::memcpy(MacroTable[line], scratch, sizeof scratch);
   WinGoto(w, line, TextCol);

@@ -23,6 +23,7 @@ constexpr uint8_t KeyCtrlP = 16;  // the next key is taken literally
 constexpr uint8_t Backspace = 8;
 
 uint8_t PendingKey = 0;
+static bool BlankAnswer = false;
 
 struct Editor {
   TextWindow* w;
@@ -53,6 +54,7 @@ static uint8_t NextKey(uint8_t* scan) {
 }
 
 void LineEdit(TextWindow* w, char* buffer, int max_len) {
+  BlankAnswer = false;
   if (w == nullptr || buffer == nullptr || max_len <= 0) return;
   Editor e{w, buffer, max_len};
   int start_row = 0, start_col = 0;
@@ -116,6 +118,11 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
   int end = e.pos;
   while (end > 0 && (buffer[end - 1] == '\0' || buffer[end - 1] == ' ')) --end;
   buffer[end] = '\0';
+  BlankAnswer = end == 0 && e.pos > 0;
+}
+
+bool LineEditBlankAnswer() {
+  return BlankAnswer;
 }
 
 // Blanks what the field shows after the cursor, which the result leaves out, and puts the cursor
@@ -224,4 +231,5 @@ static void Character(Editor* e, uint8_t ch) {
 
 void LineEditReset() {
   PendingKey = 0;
+  BlankAnswer = false;
 }

@@ -50,6 +50,8 @@ TEST_F(KeyDefsTest, EditingALine) {
       {"trailing blanks removed", "", "de W1AW   \r", "de W1AW"},
       {"ESC keeps the old text", "old", "new\x1b", "old"},
       {"Enter at once keeps the old text", "old", "\r", "old"},
+      {"an answer of only blanks deletes the macro", "old text", "   \r", ""},
+      {"blanks before text are kept", "", "  x\r", "  x"},
       {"Ctrl-P stores a DLE and the next key", "", "a\x10\rb\r", "a\x10\rb"},
   };
   for (const EditCase& c : cases) {
