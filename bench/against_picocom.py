@@ -46,6 +46,9 @@ TICKS_PER_S = os.sysconf("SC_CLK_TCK")
 MiB = 1024 * 1024
 LINE_RATE = 960  # bytes per second at 9600 baud, 8N1
 CHUNK_S = 0.010  # the paced feeder writes what 10 ms allow, as pk232sim's pace does
+# At the line rate, the quiet time between injected frames: the program's reader lets a frame's
+# bytes gather up to 20 ms, so a command it sends in that time may not yet have seen the frame.
+FRAME_GAP_S = 0.030
 SOH, DLE, ETB = 0x01, 0x10, 0x17
 KEEP_DIR = None  # --keep: where each phase's terminal output is kept
 
@@ -264,6 +267,8 @@ class Line:
         # command waits; a program that holds one frame across a command wait would lose the rest.
         self.program = {"in_frame": False, "escaped": False, "control_next": False}
         self.command_open = False
+        self.injecting = False      # out holds injected text
+        self.frame_done = 0.0       # when the last injected text had gone out
         self.stop = False
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
@@ -322,6 +327,17 @@ class Line:
         self.text_sent += len(text)
         return bytes([SOH, 0x30]) + text + bytes([ETB]) if self.framed else text
 
+    def take_program(self):
+        """Relays what the program has written upstream, following its frames. Call holding
+        the lock."""
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:  # nothing waiting (non-blocking), or the program has gone
+            data = b""
+        if data and self.upstream is not None:
+            self.track_program(data)
+            os.write(self.upstream, data)
+
     def serve(self):
         allowance = 0.0
         last = time.monotonic()
@@ -333,11 +349,23 @@ class Line:
                 else:
                     allowance = float(1 << 20)
                 last = now
-                while (self.pending_text and not self.in_frame and
-                       not (self.framed and self.command_open) and len(self.out) < 8192 and
-                       (not self.pace or len(self.out) < allowance)):
-                    self.out += self.next_injection()
-                if self.out and allowance >= 1:
+                while allowance >= 1:
+                    if not self.out:
+                        # Text is begun only when everything before it has gone out, after a
+                        # fresh look at what the program wrote: a command it has sent closes
+                        # the way. At the line rate a frame also waits until the program has had
+                        # time to take in the one before (FRAME_GAP_S), so that a command sent
+                        # meanwhile meets at most the frame already on its way, as from a
+                        # controller with host polling on, which sends nothing of its own then.
+                        self.take_program()
+                        if (not self.pending_text or self.in_frame or
+                                (self.framed and self.command_open)):
+                            break
+                        if (self.framed and self.pace and self.pace <= LINE_RATE and
+                                time.monotonic() - self.frame_done < FRAME_GAP_S):
+                            break
+                        self.out += self.next_injection()
+                        self.injecting = True
                     count = min(len(self.out), int(allowance))
                     try:
                         written = os.write(self.master, bytes(self.out[:count]))
@@ -346,20 +374,19 @@ class Line:
                     del self.out[:written]
                     allowance -= written
                     self.received += written
+                    if self.injecting and not self.out:
+                        self.injecting = False
+                        self.frame_done = time.monotonic()
+                    if written < count:
+                        break  # the program's side is full
                 waiting = bool(self.out) or bool(self.pending_text)
             readers = [self.master] + ([self.upstream] if self.upstream is not None else [])
             writers = [self.master] if waiting and not self.pace else []
             timeout = CHUNK_S if (waiting and self.pace) else 0.2
             ready, writable, _ = select.select(readers, writers, [], timeout)
             if self.master in ready:
-                try:
-                    data = os.read(self.master, 65536)
-                except OSError:
-                    data = b""
-                if data and self.upstream is not None:
-                    with self.lock:
-                        self.track_program(data)
-                    os.write(self.upstream, data)
+                with self.lock:
+                    self.take_program()
             if self.upstream is not None and self.upstream in ready:
                 try:
                     data = os.read(self.upstream, 65536)
