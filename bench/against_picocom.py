@@ -4,9 +4,11 @@
 Every program runs in a tmux server of its own (80x25, TERM=xterm-256color); what it writes to its
 terminal is counted exactly with tmux's pipe-pane. Its serial line is a pseudo-terminal of this
 script's: for VORLANE a relay between it and pk232sim that can add received text as host frames on
-channel 0 between the simulator's own frames, never while a command or poll of the program waits
-for its reply (a controller with host polling on sends nothing else then); for picocom the same
-text written raw. The relay counts every byte the program received.
+channel 0 between the simulator's own frames, never begun while a command or poll of the program
+waits for its reply (a controller with host polling on sends nothing else then), and at the line
+rate 30 ms after the frame before (time for the program to take it in, so that a command it sends
+meets at most the frame already on its way); for picocom the same text written raw. The relay
+counts every byte the program received.
 
 Runs (figures are per MiB received, 1 MiB = 1048576 line bytes, framing and the controller's own
 traffic included):
