@@ -27,10 +27,10 @@ constexpr uint8_t LineErrorByte = '!';
 
 // The rings. Each position is owned by one side: the platform's reader advances the Rx write
 // position (its thread, or the program's own wait, one at a time), the program the Rx read
-// position; the program advances the Tx write position, the
-// platform's writer the Tx read position. A slot is written before the position that hands it
-// over moves (release), and read after the position that covers it was seen (acquire). RxKinds
-// holds each received byte's place in the framing beside it.
+// position; the program advances the Tx write position, the platform's writer the Tx read
+// position. A slot is written before the position that hands it over moves (release), and read
+// after the position that covers it was seen (acquire). RxKinds holds each received byte's place
+// in the framing beside it.
 static uint8_t RxRing[RxRingSize];
 static RxKind RxKinds[RxRingSize];
 static std::atomic<uint16_t> RxWrite{0};

@@ -37,8 +37,9 @@ static void ScrollUpOne(TextWindow* w) {
   VidScrollUp(1, w->top, w->left, w->top + w->height - 1, w->left + w->width - 1, w->text_attr);
 }
 
-// Past the right edge the cursor goes to the start of the next row, scrolling at the bottom.
-static void Wrap(TextWindow* w) {
+// Past the right edge the window's cursor goes to the start of the next row, scrolling at the
+// bottom; the hardware cursor is left where it is.
+static void WrapQuietly(TextWindow* w) {
   if (w->cur_col >= w->width) {
     w->cur_col = 0;
     w->cur_row++;
@@ -47,6 +48,11 @@ static void Wrap(TextWindow* w) {
       ScrollUpOne(w);
     }
   }
+}
+
+// The same, the hardware cursor following.
+static void Wrap(TextWindow* w) {
+  WrapQuietly(w);
   PlaceCursor(w);
 }
 
@@ -139,13 +145,8 @@ void WinWrite(TextWindow* w, const uint8_t* bytes, size_t count) {
     const int row = std::clamp(w->top + w->cur_row, 0, page.rows - 1);
     const int col = std::clamp(w->left + w->cur_col, 0, VideoColumns - 1);
     page.cells[row][col] = VideoCell{ch, w->text_attr};
-    if (++w->cur_col >= w->width) {
-      w->cur_col = 0;
-      if (++w->cur_row >= w->height) {
-        w->cur_row = w->height - 1;
-        ScrollUpOne(w);
-      }
-    }
+    w->cur_col++;
+    WrapQuietly(w);
   }
   PlaceCursor(w);
   MouseShow();

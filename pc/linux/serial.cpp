@@ -435,15 +435,13 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   epoll_event watch = {};
   watch.events = shared ? EPOLLIN | EPOLLEXCLUSIVE : EPOLLIN;
   watch.data.fd = Line.fd;
-  if (shared && epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) {
+  bool watched = epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) == 0;
+  if (!watched && shared) {
     WaitWatchLine(-1);
     watch.events = EPOLLIN;
-    if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) {
-      return fail(std::strerror(errno));
-    }
-  } else if (!shared && epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) != 0) {
-    return fail(std::strerror(errno));
+    watched = epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.fd, &watch) == 0;
   }
+  if (!watched) return fail(std::strerror(errno));
   watch.events = EPOLLIN;
   watch.data.fd = Line.wake_read;
   if (epoll_ctl(Line.epoll, EPOLL_CTL_ADD, Line.wake_read, &watch) != 0) {

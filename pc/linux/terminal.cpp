@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -551,11 +552,16 @@ static bool LineFeedMoves(int row, int screen_rows) {
   return RegionTop >= 0 && row != RegionBottom && row + 1 < screen_rows;
 }
 
-// The shortest of a and b that the terminal has (a null is a move it lacks).
-static const std::string* Shorter(const std::string* a, const std::string* b) {
-  if (a == nullptr) return b;
-  if (b == nullptr) return a;
-  return b->size() < a->size() ? b : a;
+// The shortest of count moves, the first of equals; an empty one is a move the terminal lacks.
+// Empty when it has none of them.
+static std::string Shortest(const std::string* options, size_t count) {
+  const std::string* best = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    if (!options[i].empty() && (best == nullptr || options[i].size() < best->size())) {
+      best = &options[i];
+    }
+  }
+  return best != nullptr ? *best : std::string();
 }
 
 // A cursor move with a count, or empty where the terminal lacks it.
@@ -579,11 +585,7 @@ static std::string Across(int from, int to) {
       options[3] = right.empty() ? std::string() : Caps.cr + right;
     }
   }
-  const std::string* best = nullptr;
-  for (const std::string& option : options) {
-    if (!option.empty()) best = Shorter(best, &option);
-  }
-  return best != nullptr ? *best : std::string();
+  return Shortest(options, std::size(options));
 }
 
 // The moves up or down the cursor's column from row from to row to (from known); *col_lost is
@@ -599,20 +601,17 @@ static std::string Along(int from, int to, int screen_rows, bool* col_lost) {
   if (stepping)
     options[1] = to < from ? Counted(Caps.cuu, from - to) : Counted(Caps.cud, to - from);
   options[2] = Counted(Caps.vpa, to);
-  const std::string* best = nullptr;
-  for (const std::string& option : options) {
-    if (!option.empty()) best = Shorter(best, &option);
-  }
+  std::string best = Shortest(options, std::size(options));
   // A line feed one row down, where it does not scroll.
   if (to == from + 1 && Caps.cud1 != nullptr && LineFeedMoves(from, screen_rows)) {
     std::string feed = Caps.cud1;
-    if (best == nullptr || feed.size() < best->size()) {
+    if (best.empty() || feed.size() < best.size()) {
       // A line feed keeps the column where the tty sends it as it is (as for the index).
       *col_lost = !(feed == "\n" && IndexKeepsColumn);
       return feed;
     }
   }
-  return best != nullptr ? *best : std::string();
+  return best;
 }
 
 // The cursor to row, col by the shortest of the moves the terminal has from where it is.
