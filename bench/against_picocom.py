@@ -664,7 +664,7 @@ def main():
     runs = set(r for r in args.runs.split(",") if r)
     for tool in ("tmux", "picocom", "minicom"):
         if shutil.which(tool) is None:
-            parser.error("%s is not installed (scripts/install-deps)" % tool)
+            parser.error("%s is not installed (sudo apt-get install tmux picocom minicom)" % tool)
     dumb = has_dumb_terminal(args.build)
     print("%s, %d CPUs, load %.2f; %s MiB floods, %.0f s phases; dumb terminal %s" %
           (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(),
