@@ -19,12 +19,14 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pc/cp437.h"
 #include "pc/keys.h"
+#include "pc/padding.h"
 #include "pc/termsize.h"
 
 // How long curses waits after an Esc for the rest of a key's sequence. Alt arrives as an Esc in
@@ -234,21 +236,24 @@ static void Send(const char* sequence) {
   FlushOut();
 }
 
+// The terminal's strings as they are written: without their padding marks (pc/padding.h), kept
+// by name for as long as the terminal's description is loaded.
+static std::map<std::string, std::string> CapStore;
+
+// A string capability of the loaded description, ready to write (or to give tiparm), or nullptr
+// when the terminal lacks it. Every string this file writes comes from here.
 static const char* Capability(const char* name) {
+  auto known = CapStore.find(name);
+  if (known != CapStore.end()) return known->second.c_str();
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-  return value;
+  return CapStore.emplace(name, TermPaddingRemoved(value)).first->second.c_str();
 }
 
-// Appends a capability's bytes to the crash restore, without its padding ($<...>).
+// Appends bytes to the crash restore.
 static void AddEmergency(const char* bytes) {
   if (bytes == nullptr) return;
   for (const char* at = bytes; *at != '\0'; ++at) {
-    if (at[0] == '$' && at[1] == '<') {
-      while (*at != '\0' && *at != '>') ++at;
-      if (*at == '\0') break;
-      continue;
-    }
     if (EmergencyLength + 1 < sizeof EmergencyBytes) EmergencyBytes[EmergencyLength++] = *at;
   }
 }
@@ -290,6 +295,7 @@ static bool TerminalUsable(char* error, size_t error_len) {
   }
   bool addressable = Capability("cup") != nullptr;
   del_curterm(cur_term);
+  CapStore.clear();
   if (!addressable) {
     std::snprintf(error, error_len,
                   "the terminal type \"%s\" (TERM) cannot place the cursor; VORLANE needs a "
