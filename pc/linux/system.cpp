@@ -1,6 +1,8 @@
 // Program start and end on Linux: the terminal taken over and given back, every signal that ends
-// a program turned into a call of the program's terminate handler from its own flow, and the
-// crash signals answered by giving the terminal back before the program dies.
+// a program turned into a call of the program's terminate handler from its own flow, the crash
+// signals answered by giving the terminal back before the program dies, and a stop from the shell
+// (SIGTSTP) giving the terminal back until the program is continued, when it takes the terminal
+// again and paints the whole page.
 
 #include "pc/system.h"
 
@@ -38,6 +40,8 @@ static volatile std::sig_atomic_t FirstSignal = 0;    // the signal that asked f
 static std::atomic<long> FirstSignalMs{0};            // when it came (monotonic, ms)
 static volatile std::sig_atomic_t LateInterrupt = 0;  // a SIGINT after the grace
 static volatile std::sig_atomic_t TerminalGone = 0;   // a hang-up was seen
+static volatile std::sig_atomic_t StopAsked = 0;      // SIGTSTP: stop once the terminal is back
+static volatile std::sig_atomic_t Continued = 0;      // SIGCONT: take the terminal again
 static_assert(std::atomic<long>::is_always_lock_free, "used from a signal handler");
 
 static void (*TerminateHandler)(int) = nullptr;
@@ -70,6 +74,15 @@ static void OnSignal(int signal_number) {
   PcWake();
 }
 
+static void OnStopOrContinue(int signal_number) {
+  if (signal_number == SIGTSTP) {
+    StopAsked = 1;
+  } else {
+    Continued = 1;
+  }
+  PcWake();
+}
+
 static void OnCrash(int signal_number, siginfo_t* info, void* context) {
   TermEmergencyRestore();
   const struct sigaction& previous = PreviousCrashAction[signal_number];
@@ -97,6 +110,12 @@ static void CatchSignals() {
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
     sigaction(signal_number, &action, nullptr);
   }
+  // Caught before the terminal is taken over, so that curses leaves them to us: its own stop
+  // would bring back only what it drew itself, and the page is painted past it.
+  struct sigaction stop = action;
+  stop.sa_handler = OnStopOrContinue;
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigaction(SIGCONT, &stop, nullptr);
 
   // A stack of its own, so that a crash from a stack overflow can still give the terminal back.
   stack_t stack = {};
@@ -129,7 +148,46 @@ static void CheckSerialLost() {
   SerialLostHandler();
 }
 
+// Stops the program as SIGTSTP would, with the terminal given back meanwhile; returns once it has
+// been continued, the terminal taken again.
+static void StopHere() {
+  bool screen = TermActive();
+  if (screen) PcScreenStop();
+  std::fflush(stdout);
+  struct sigaction ours = {};
+  struct sigaction stop_now = {};
+  stop_now.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop_now, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  // The whole process stops here (unless its process group has no shell to continue it, where
+  // the kernel drops the signal) and goes on when continued.
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (screen) PcScreenStart();
+}
+
+// A stop asked for, or a continue: the terminal may show anything now (the shell's lines, a
+// cleared screen) and be in the shell's modes, so it is taken again and the whole page painted.
+static void CheckStopAndContinue() {
+  if (StopAsked == 0 && Continued == 0) return;
+  bool stop = StopAsked != 0;
+  StopAsked = 0;
+  Continued = 0;
+  if (SystemTerminating() || FirstSignal != 0) return;  // ending anyway: nothing to come back to
+  if (stop) {
+    StopHere();
+  } else if (TermActive()) {
+    PcScreenStop();
+    PcScreenStart();
+  }
+  Continued = 0;  // the continue that ended the stop is served
+}
+
 void SystemCheckTerminate() {
+  CheckStopAndContinue();
   int signal_number = FirstSignal;
   if (signal_number == 0) {
     CheckSerialLost();

@@ -21,6 +21,7 @@ static VideoBuffer Shown;      // what the terminal shows now, when ShownValid
 static VideoBuffer ShownPage;  // the page it was painted from, without the mouse pointer
 static VideoBuffer Next;
 static bool ShownValid = false;
+static bool MessageShown = false;  // the size message is on the terminal, as last written
 static uint32_t LastPaintMs = 0;
 static RenderPace Pace;  // spaces the paints of a flood
 static RenderChange Changes[RenderMaxChanges];
@@ -66,6 +67,7 @@ void VideoBeep() {
 
 void ScreenInvalidate() {
   ShownValid = false;
+  MessageShown = false;
 }
 
 static bool RoomEnough(int* rows, int* cols) {
@@ -155,8 +157,9 @@ void ScreenEnsureRoom() {
   if (!TermActive() || SystemTerminating() || RoomEnough(&rows, &cols)) return;
   int shown_rows = -1;
   int shown_cols = -1;
+  MessageShown = false;
   while (TermActive() && !SystemTerminating() && !RoomEnough(&rows, &cols)) {
-    if (rows != shown_rows || cols != shown_cols) {
+    if (rows != shown_rows || cols != shown_cols || !MessageShown) {
       char message[480];
       std::snprintf(message, sizeof message,
                     "VORLANE needs a terminal of at least 80x%d; this one is %dx%d. Make it "
@@ -166,6 +169,7 @@ void ScreenEnsureRoom() {
                     "taller window).\n\nPress q or Esc to quit.",
                     Page.rows, cols, rows, Page.rows, Page.rows, Page.rows, Page.rows);
       TermShowMessage(message);
+      MessageShown = true;
       shown_rows = rows;
       shown_cols = cols;
     }
