@@ -21,3 +21,37 @@ bool TermTakesResize(const TermEnvironment& env) {
 void TermResizeRequest(int rows, int cols, char* out, int out_len) {
   std::snprintf(out, static_cast<size_t>(out_len), "\033[8;%d;%dt", rows, cols);
 }
+
+std::vector<std::string> TermWrapLines(const char* text, int width) {
+  std::vector<std::string> lines;
+  if (text == nullptr) return lines;
+  const size_t room = width > 0 ? static_cast<size_t>(width) : 1;
+  const std::string all = text;
+  size_t start = 0;
+  for (;;) {
+    size_t end = all.find('\n', start);
+    std::string rest =
+        all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (rest.empty()) lines.emplace_back();
+    while (!rest.empty()) {
+      if (rest.size() <= room) {
+        lines.push_back(rest);
+        break;
+      }
+      // The last blank that leaves the line within the room; none: the word is cut.
+      size_t cut = rest.rfind(' ', room);
+      size_t line_end = cut;
+      while (line_end != std::string::npos && line_end > 0 && rest[line_end - 1] == ' ') line_end--;
+      if (cut == std::string::npos || line_end == 0) {
+        cut = room;
+        line_end = room;
+      }
+      lines.push_back(rest.substr(0, line_end));
+      size_t next = rest.find_first_not_of(' ', cut);
+      rest = next == std::string::npos ? std::string() : rest.substr(next);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}

@@ -5,6 +5,9 @@
 // would reach neither the real terminal nor the user, so it is never made there, nor anywhere
 // the terminal is not known to take it (a remote login does not pass these variables on).
 
+#include <string>
+#include <vector>
+
 // The environment's values, nullptr for unset.
 struct TermEnvironment {
   const char* term = nullptr;
@@ -19,3 +22,8 @@ bool TermTakesResize(const TermEnvironment& env);
 
 // The request for rows x cols, into out (room for out_len bytes, NUL-terminated).
 void TermResizeRequest(int rows, int cols, char* out, int out_len);
+
+// text as the lines of a message on a terminal width columns wide: each line of text ("\n" ends
+// one) broken at blanks so that no word is cut (a word longer than the width alone is), the blanks
+// at a break dropped. An empty line stays one.
+std::vector<std::string> TermWrapLines(const char* text, int width);

@@ -826,7 +826,14 @@ void TermShowMessage(const char* message) {
   clearok(curscr, TRUE);  // the paints went past curses: it cannot know what the terminal shows
   erase();
   attrset(A_NORMAL);
-  mvaddstr(0, 0, message);
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  int row = 0;
+  for (const std::string& line : TermWrapLines(message, cols)) {
+    if (row >= rows) break;
+    mvaddnstr(row++, 0, line.c_str(), cols);
+  }
   refresh();
   OutAttr = OutRow = OutCol = -1;
   RegionTop = RegionBottom = -1;

@@ -40,7 +40,8 @@ VideoCell TermVacatedCell();
 bool TermCanScroll();
 // True when clearing and scrolling leave blanks in the current background (attribute 7 here).
 bool TermErasesToBlank();
-// Blanks the terminal and shows message at the top left, wrapped to the width.
+// Blanks the terminal and shows message at the top left, its lines broken at blanks to the
+// width (TermWrapLines, pc/termsize.h).
 void TermShowMessage(const char* message);
 void TermBell();
 
