@@ -1347,6 +1347,122 @@ def case_mail_kept_over_restart(build, work):
         expect("Antenna party" in text and "Net tonight" in text, text)
 
 
+# Terminals as they are: the terminal types users have, a stop from the shell and the way back,
+# and the size message on narrow terminals.
+
+def start_with_term(t, build, term):
+    """Runs vorlane --sim in the pane under TERM=term."""
+    vorlane = os.path.join(build, "vorlane")
+    t.start("TERM=%s %s --sim" % (term, vorlane))
+
+
+def case_terminal_types(build, work):
+    """Under the DEC, console and PuTTY terminal types the main menu shows whole, with no
+    padding mark ($<5>) in it, and the program ends as usual."""
+    failures = []
+    for term in ("vt100", "vt102", "vt220", "linux", "putty"):
+        t = Tmux(work)
+        try:
+            start_with_term(t, build, term)
+            screen = open_menu(t)
+            rows = screen.split("\n")
+            title = [r for r in rows if "Communications Menu" in r]
+            if "$<" in screen or not title or not title[0].rstrip().endswith(
+                    "\u2557RTTY, Morse and PakMail"):
+                failures.append("TERM=%s:\n%s" % (term, screen))
+            exit_from_menu(t)
+        finally:
+            t.close()
+    expect(not failures, "\n".join(failures))
+
+
+def case_stop_and_continue(build, work):
+    """A stop from the shell (SIGTSTP) gives the terminal back to it; fg brings the whole page
+    back at once, as does fg after a SIGSTOP, and the program goes on and ends as usual. The size
+    message comes back the same way."""
+    t = Tmux(work)
+    vorlane = os.path.join(build, "vorlane")
+    try:
+        t.start_shell("bash --norc --noprofile -i")
+        t.wait_for(r"\$")
+        t.keys("%s --sim" % vorlane, "Enter")
+        open_menu(t)
+        pid = program_pid("%s --sim" % vorlane)
+        for stop in (signal.SIGTSTP, signal.SIGSTOP, signal.SIGTSTP):
+            name = signal.Signals(stop).name
+            os.kill(pid, stop)
+            t.wait_for(r"Stopped", timeout=10)
+            if stop == signal.SIGTSTP:
+                modes = t.modes()
+                expect("alternate=0" in modes and "mouse=0000" in modes,
+                       "%s: the terminal was not given back: %s" % (name, modes))
+            t.run("clear-history", "-t", "e2e")
+            t.keys("clear; fg", "Enter")
+            try:
+                screen = t.wait_for(r"Communications Menu(.|\n)*Exit Program", timeout=5)
+            except AssertionError as failure:
+                raise AssertionError("%s, fg: %s" % (name, failure))
+            expect("PACKET Screen" in screen and "Stopped" not in screen,
+                   "%s, fg:\n%s" % (name, screen))
+        # The program still takes keys: PACKET Screen and back.
+        t.keys("Enter")
+        t.wait_for(r"ESC to Exit", timeout=30)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        exit_from_menu_in_shell(t)
+    finally:
+        t.close()
+    t = Tmux(work, 60, 20)
+    try:
+        t.start_shell("bash --norc --noprofile -i")
+        t.wait_for(r"\$")
+        t.keys("%s --sim" % vorlane, "Enter")
+        t.wait_for(r"80x25")
+        pid = program_pid("%s --sim" % vorlane)
+        os.kill(pid, signal.SIGTSTP)
+        t.wait_for(r"Stopped", timeout=10)
+        t.keys("clear; fg", "Enter")
+        t.wait_for(r"needs a terminal of at least 80x25", timeout=5)
+        t.resize(80, 25)
+        open_menu(t)
+        exit_from_menu_in_shell(t)
+    finally:
+        t.close()
+
+
+def exit_from_menu_in_shell(t):
+    """Chooses "Exit Program" in a program run from the pane's shell; expects exit code 0."""
+    t.keys("NPage")
+    time.sleep(0.3)
+    t.keys("Enter")
+    t.wait_for(r"(?m)^\$\s*$", timeout=30)
+    t.keys("echo rc=$?", "Enter")
+    screen = t.wait_for(r"rc=\d+")
+    expect("rc=0" in screen, "the program did not end with 0:\n" + screen)
+
+
+def case_size_message_words(build, work):
+    """The size message on a narrow terminal breaks its lines between words."""
+    message = ("VORLANE needs a terminal of at least 80x25; this one is %dx%d. Make it larger. "
+               "Many terminals open at 80x24: drag the window's edge down a row, or start the "
+               "terminal at 80x25 (xterm -geometry 80x25, gnome-terminal --geometry=80x25, "
+               "PuTTY: Window, Rows 25; in tmux, a taller window). Press q or Esc to quit.")
+    failures = []
+    for width, height in ((20, 30), (33, 24), (47, 20)):
+        t = Tmux(work, width, height)
+        try:
+            t.start("%s --sim" % os.path.join(build, "vorlane"))
+            screen = t.wait_for(r"Press q or Esc\s+to\s+quit", timeout=20)
+            words = screen.split()
+            if words != (message % (width, height)).split():
+                failures.append("%dx%d:\n%s" % (width, height, screen))
+            t.keys("q")
+            t.wait_exit()
+        finally:
+            t.close()
+    expect(not failures, "words cut at the end of a line:\n" + "\n".join(failures))
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
