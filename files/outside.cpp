@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/colours.h"
 #include "config/settings.h"
@@ -50,24 +51,33 @@ void PollerOff() {
   TickPollRemove();
 }
 
-// The error box of a child, wide enough for its text.
-void ChildErrorBox(const std::string& text, int top, int left, int height, int min_width) {
-  int width = std::max(min_width, static_cast<int>(text.size()) + 2);
-  width = std::min(width, VideoColumns - 2);
-  left = std::min(left, VideoColumns - 1 - width);
-  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), top, left, height, width, text.c_str(),
+// The error box of a child in the place and size given. A text that does not fit (one as wide as
+// the box would end its row and scroll away) widens the box to a blank either side, as far as
+// the screen goes, beyond which the text is cut; the box moves left where it would leave the
+// screen.
+void ChildErrorBox(const std::string& text, int top, int left, int height, int width) {
+  std::string shown = text;
+  const int length = static_cast<int>(shown.size());
+  if (length >= width) {
+    width = std::min(length + 2, VideoColumns - 2);
+    if (length + 2 > width) shown.resize(static_cast<size_t>(width - 2));
+    left = std::min(left, VideoColumns - 1 - width);
+  }
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), top, left, height, width, shown.c_str(),
          " Error ");
 }
 
 // The screen saved and blank while the child has the terminal; afterwards the mouse as at
-// start-up and the program's screen back.
-int RunChild(const std::vector<std::string>& args) {
+// start-up and the program's screen back. *signal_number gets the signal that ended a child
+// that crashed.
+int RunChild(const std::vector<std::string>& args, int* signal_number) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   int exit_code = 0;
   int result =
       args.empty() || args[0].empty() ? PcChildNotFound : PcRunChild(argv.data(), &exit_code);
+  *signal_number = result == PcChildCrashed ? exit_code : 0;
   MouseInit(!VideoMonochrome());
   MouseShow();
   return result;
@@ -88,10 +98,12 @@ void RunEditor(const char* file) {
   if (file[0] != '\0') args.push_back(file);
   MouseHide();
   TextWindow* blank = WinOpen(0, 0, VidRows(), VideoColumns, 0, 0x07, 0x07);
-  int result = RunChild(args);
+  int signal_number = 0;
+  int result = RunChild(args, &signal_number);
   WinClose(blank);
   if (result != PcChildDone)
-    ChildErrorBox(ChildErrorText(result, JoinCommand(command)), VidRows() / 2, 40, 1, 20);
+    ChildErrorBox(ChildErrorText(result, JoinCommand(command), signal_number), VidRows() / 2, 40, 1,
+                  20);
 }
 
 // Asks for a file name in the wide box; returns false on Esc. An empty answer keeps last.
@@ -132,11 +144,13 @@ std::vector<std::string> EditorCommand() {
   return command;
 }
 
-std::string ChildErrorText(int result, const std::string& command) {
+std::string ChildErrorText(int result, const std::string& command, int signal_number) {
   std::string program = command.substr(0, command.find(' '));
   size_t slash = program.find_last_of("/\\");
   std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
   switch (result) {
+    case PcChildCrashed:
+      return name + " Was Stopped by Signal " + std::to_string(signal_number);
     case PcChildNotFound:
       return "File " + name + " Not Found";
     case PcChildArgumentsTooLong:
@@ -194,11 +208,15 @@ void DosShell() {
   if (polling) PollerOn();
   MouseCall(MouseReset, nullptr, nullptr, nullptr);
   const char* shell = std::getenv("SHELL");
-  int result = RunChild({shell != nullptr && shell[0] != '\0' ? shell : "/bin/sh"});
+  const std::string program = shell != nullptr && shell[0] != '\0' ? shell : "/bin/sh";
+  int signal_number = 0;
+  int result = RunChild({program}, &signal_number);
   WinClose(blank);
-  // A shell that ran says nothing about how its last command went; only one that could not be
-  // started is reported.
-  if (result != PcChildDone && result != PcChildCrashed)
+  // A shell that ran says nothing about how its last command went; one that could not be started
+  // is reported, and one that a signal ended says so.
+  if (result == PcChildCrashed)
+    ChildErrorBox(ChildErrorText(result, program, signal_number), 10, 30, 2, 25);
+  else if (result != PcChildDone)
     ChildErrorBox("Can't Execute COMMAND.COM", 10, 30, 2, 25);
   if (polling) PollerOff();
 }

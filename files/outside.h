@@ -23,9 +23,9 @@ void DosShell();
 
 // The editor's program and arguments, without the file; empty when there is none.
 std::vector<std::string> EditorCommand();
-// The box text for a child that could not be started (a PcChildResult other than done), for the
-// program named by command.
-std::string ChildErrorText(int result, const std::string& command);
+// The box text for a child that could not be started or that a signal ended (a PcChildResult
+// other than done, with that signal), for the program named by command.
+std::string ChildErrorText(int result, const std::string& command, int signal_number = 0);
 
 // The last names empty.
 void OutsideReset();

@@ -172,20 +172,24 @@ TEST_F(OutsideTest, TypedNamesAreKeptApartForViewAndEdit) {
 TEST_F(OutsideTest, EditorThatCannotRunSaysWhy) {
   struct Case {
     int result;
+    int code;  // the signal that ended a crashed child
     const char* text;
   };
   const Case cases[] = {
-      {PcChildNotFound, "File jed Not Found"},
-      {PcChildNotExecutable, "File is not an Executable File"},
-      {PcChildArgumentsTooLong, "argument list exceeds 128 btyes"},
-      {PcChildNoMemory, "Not Enough Memory to Execute jed"},
-      {PcChildCrashed, "/opt/bin/jed -x"},
-      {PcChildFailed, "/opt/bin/jed -x"},
+      {PcChildNotFound, 0, "File jed Not Found"},
+      {PcChildNotExecutable, 0, "File is not an Executable File"},
+      {PcChildArgumentsTooLong, 0, "argument list exceeds 128 btyes"},
+      {PcChildNoMemory, 0, "Not Enough Memory to Execute jed"},
+      {PcChildCrashed, 2, "jed Was Stopped by Signal 2"},  // Ctrl-C in a script editor
+      {PcChildFailed, 0, "/opt/bin/jed -x"},
   };
   SetEditor("/opt/bin/jed -x");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    HeadlessSetChild([&](const std::vector<std::string>&, int*) { return c.result; });
+    HeadlessSetChild([&](const std::vector<std::string>&, int* code) {
+      *code = c.code;
+      return c.result;
+    });
     ChooseItem(0);
     HeadlessPushAction([&] {
       std::string screen = HeadlessScreenText();
@@ -207,6 +211,52 @@ TEST_F(OutsideTest, EditorThatCannotRunSaysWhy) {
   EXPECT_EQ(WinCount(), 1);
 }
 
+// The editor's error box stands where and as wide as it is given (20 columns at column 40 of the
+// middle row) when its text fits, and grows, a blank either side, for one that does not (one as
+// wide as the box would scroll out of its one row); a text wider than the screen is cut.
+TEST_F(OutsideTest, EditorErrorBoxGrowsOnlyForATextThatDoesNotFit) {
+  const std::string long_name(64, 'e');  // the longest the editor setting holds, after a "/"
+  const std::string long_path = "/" + long_name;
+  const std::string cut = ("Not Enough Memory to Execute " + long_name).substr(0, 76);
+  struct Case {
+    const char* editor;
+    int result;
+    const char* text;
+    int left;  // the box's interior
+    int width;
+  };
+  const Case cases[] = {
+      {"noed", PcChildNotFound, "File noed Not Found", 40, 20},
+      {"abcde", PcChildNotFound, "File abcde Not Found", 40, 22},  // as wide as the box
+      {"abcdef", PcChildNotFound, "File abcdef Not Found", 40, 23},
+      {"jed", PcChildNoMemory, "Not Enough Memory to Execute jed", 40, 34},
+      {"jed", PcChildNotExecutable, "File is not an Executable File", 40, 32},
+      {"averyveryverylongeditorname", PcChildNoMemory,
+       "Not Enough Memory to Execute averyveryverylongeditorname", 21, 58},
+      {long_path.c_str(), PcChildNoMemory, cut.c_str(), 1, 78},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor);
+    SetEditor(c.editor);
+    HeadlessSetChild([&](const std::vector<std::string>&, int*) { return c.result; });
+    ChooseItem(0);
+    HeadlessPushAction([&] {
+      const int top = VideoPage().rows / 2;
+      // The border ring, the title centred on it, the text centred in the interior.
+      EXPECT_EQ(VideoPage().cells[top][c.left - 1].ch, 0xBA);
+      EXPECT_EQ(VideoPage().cells[top][c.left + c.width].ch, 0xBA);
+      EXPECT_EQ(ScreenChars(top - 1, c.left + (c.width - 7) / 2, 7), " Error ");
+      const std::string text = c.text;
+      EXPECT_EQ(ScreenChars(top, c.left + (c.width - static_cast<int>(text.size())) / 2,
+                            static_cast<int>(text.size())),
+                text);
+    });
+    HeadlessPushKeys("x");
+    ViewOrEditFile(OutsideEdit);
+    EXPECT_EQ(HeadlessPending(), 0u);
+  }
+}
+
 TEST_F(OutsideTest, ShellIsTheUsersShell) {
   DosShell();
   setenv("SHELL", "/usr/bin/zsh", 1);
@@ -224,6 +274,18 @@ TEST_F(OutsideTest, ShellIsTheUsersShell) {
   HeadlessSetChild([](const std::vector<std::string>&, int*) { return int{PcChildNotFound}; });
   HeadlessPushAction(
       [] { EXPECT_NE(HeadlessScreenText().find("Can't Execute COMMAND.COM"), std::string::npos); });
+  HeadlessPushKeys("x");
+  DosShell();
+  EXPECT_EQ(HeadlessPending(), 0u);
+  // A shell that a signal ended says which.
+  HeadlessSetChild([](const std::vector<std::string>&, int* code) {
+    *code = 9;
+    return int{PcChildCrashed};
+  });
+  HeadlessPushAction([] {
+    EXPECT_NE(HeadlessScreenText().find("zsh Was Stopped by Signal 9"), std::string::npos)
+        << HeadlessScreenText();
+  });
   HeadlessPushKeys("x");
   DosShell();
   EXPECT_EQ(HeadlessPending(), 0u);
