@@ -23,10 +23,10 @@ TEST(TermWrap, LinesBreakAtBlanks) {
       {"ab cd", 2, {"ab", "cd"}},
       {"ab cd", 5, {"ab cd"}},
       {"ab cd ef", 6, {"ab cd", "ef"}},
-      {"ab  cd", 3, {"ab", "cd"}},                      // the blanks at the break go
-      {"a terminal of", 9, {"a", "terminal", "of"}},    // not "a termina" / "l of"
-      {"abcdefgh ij", 4, {"abcd", "efgh", "ij"}},       // a word wider than the line is cut
-      {"one\n\ntwo", 10, {"one", "", "two"}},           // an empty line stays
+      {"ab  cd", 3, {"ab", "cd"}},                    // the blanks at the break go
+      {"a terminal of", 9, {"a", "terminal", "of"}},  // not "a termina" / "l of"
+      {"abcdefgh ij", 4, {"abcd", "efgh", "ij"}},     // a word wider than the line is cut
+      {"one\n\ntwo", 10, {"one", "", "two"}},         // an empty line stays
       {"one\ntwo three", 8, {"one", "two", "three"}},
       {"", 10, {""}},
   };
