@@ -18,7 +18,10 @@
 namespace {
 
 constexpr int SearchLength = 20;  // the prompt titled " Enter Search String "
-constexpr char StatusHelp[] = "Home End PgUp PgDn \x18 \x19 F3:Find Back F4:Find On ESC";
+// The status line: " Scroll Back %4d-%-4d of %-4d " (31 columns for stores of up to 9999 lines)
+// and the keys, ending in the last column with the ESC a click leaves by.
+constexpr char StatusHelp[] = "Home End PgUp PgDn \x18\x19 F3:Find Back F4:Find On ESC";
+static_assert(31 + sizeof StatusHelp - 1 == VideoColumns, "the status line fills its row");
 constexpr int StatusSize = 128;
 
 struct View {

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "device/incoming.h"
+#include "pc/mouse.h"
 #include "terminal/commands.h"
 #include "tests/terminal/terminal_fixture.h"
 
@@ -104,6 +105,26 @@ TEST_F(ScrollBackScreenTest, LinesScrolledOffAreKeptAndShownWithPgUp) {
   EXPECT_NE(status.find("Scroll Back"), std::string::npos);
   EXPECT_NE(status.find("of 27"), std::string::npos);
   EXPECT_EQ(found, "Channel 0:          |text 1              ");
+}
+
+// The status line fills its row and no more: its last word is whole in the last columns, and a
+// click there leaves the view.
+TEST_F(ScrollBackScreenTest, TheStatusLineFitsItsRow) {
+  for (int i = 0; i < 30; ++i) AddText("old " + std::to_string(i), 0x07);
+  HeadlessSetMousePresent(true);
+  std::string status, after_click;
+  HeadlessPushDelay(1000);
+  HeadlessPushScan(ScanPgUp);
+  AfterKeys([&] { status = Cells(24, 0, 80); });
+  HeadlessMouseClick(MouseButtonLeft, 78, 24);
+  HeadlessPushDelay(1000);
+  HeadlessPushAction([&] { after_click = Cells(24, 0, 80); });
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(status,
+            " Scroll Back    7-30   of 30   Home End PgUp PgDn \x18\x19 F3:Find Back F4:Find On "
+            "ESC");
+  EXPECT_EQ(after_click.find("Find On"), std::string::npos) << after_click;
 }
 
 TEST_F(ScrollBackScreenTest, NothingReceivedWhileTheViewIsOpenIsLost) {
