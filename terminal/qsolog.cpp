@@ -27,6 +27,9 @@ constexpr char ProgramId[] = "VORLANE";
 constexpr char AdifVersion[] = "3.1.4";
 // The mini log shows at most this many entries; a log read for it is read from its last part.
 constexpr int MiniLogRows = 8;
+// Its box is this wide; each entry is a line from its column 1 with a blank before the border.
+constexpr int MiniLogWidth = 68;
+constexpr int MiniLogLineLength = MiniLogWidth - 2;
 constexpr long MiniLogReadBytes = 64 * 1024;
 // An ADIF field longer than this is damage, not data: it is skipped.
 constexpr size_t AdifFieldMax = 4096;
@@ -304,7 +307,8 @@ void MiniLog() {
   QsoEntry entries[MiniLogRows];
   const int count = AdifLastRecords(text, entries, MiniLogRows);
 
-  TextWindow* w = WinOpen(2, 6, MiniLogRows, 68, 1, Colour(SlotLogBorder), Colour(SlotLogText));
+  TextWindow* w =
+      WinOpen(2, 6, MiniLogRows, MiniLogWidth, 1, Colour(SlotLogBorder), Colour(SlotLogText));
   WinTitle(w, " Mini Log ");
   WinFooter(w, " ESC to Exit ");
   if (count == 0) {
@@ -313,7 +317,7 @@ void MiniLog() {
   }
   for (int i = 0; i < count; ++i) {
     const QsoEntry& e = entries[i];
-    char date[11], time[6], line[80];
+    char date[11], time[6], line[MiniLogLineLength + 1];
     if (std::strlen(e.date) == 8)
       std::snprintf(date, sizeof date, "%.4s-%.2s-%.2s", e.date, e.date + 4, e.date + 6);
     else
@@ -322,7 +326,8 @@ void MiniLog() {
       std::snprintf(time, sizeof time, "%.2s:%.2s", e.time, e.time + 2);
     else
       std::snprintf(time, sizeof time, "%-5.5s", e.time);
-    std::snprintf(line, sizeof line, "%s %s %-10.10s %-8.8s %.38s", date, time, e.call, e.mode,
+    // The comment takes what is left of the line and is cut at its end.
+    std::snprintf(line, sizeof line, "%s %s %-10.10s %-8.8s %s", date, time, e.call, e.mode,
                   e.comment);
     WinGoto(w, i, 1);
     WinPuts(w, line);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "device/incoming.h"
@@ -201,6 +202,37 @@ TEST_F(QsoFormTest, MiniLogShowsTheLastEntriesNewestLast) {
   ASSERT_NE(k11, std::string::npos);
   EXPECT_LT(k4, k11);
   EXPECT_NE(shown.find("2026-12-23 19:35 K11AB"), std::string::npos);
+}
+
+// Entries with the longest call and comment a log holds stay inside the box, one to a row, each
+// cut before the right border with a blank between; the border stands whole.
+TEST_F(QsoFormTest, MiniLogLinesStayInsideTheBox) {
+  const std::string comment = "a comment that runs on well past the box's edge, to sixty ch";
+  ASSERT_EQ(comment.size(), 60u);
+  for (int i = 0; i < 8; ++i) {
+    QsoEntry e = Contact(("K" + std::to_string(i) + "ABCDEFGHIJKLM").c_str(), "7", comment.c_str());
+    std::strcpy(e.mode, "PKTMODE");
+    ASSERT_EQ(QsoLogAppend(QsoLogFile, e), 0);
+  }
+  std::vector<std::string> rows;
+  HeadlessPushAction([&] {
+    for (int r = 1; r <= 10; ++r) rows.push_back(Cells(r, 5, 70));
+  });
+  Keys("\x1b");
+  Command(0x26);
+  ASSERT_EQ(rows.size(), 10u);
+  // The box: interior rows 2 to 9, columns 6 to 73, its border one cell outside.
+  EXPECT_EQ(rows[0].substr(0, 1) + rows[0].substr(69, 1), "\xC9\xBB");
+  EXPECT_EQ(rows[9].substr(0, 1) + rows[9].substr(69, 1), "\xC8\xBC");
+  for (int i = 0; i < 8; ++i) {
+    const std::string& shown = rows[static_cast<size_t>(i + 1)];
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(shown.substr(0, 1), "\xBA");
+    EXPECT_EQ(shown.substr(69, 1), "\xBA");
+    const std::string entry = " 2026-12-23 19:35 K" + std::to_string(i) + "ABCDEFGH PKTMODE  " +
+                              comment.substr(0, 29) + " ";
+    EXPECT_EQ(shown.substr(1, 68), entry);
+  }
 }
 
 TEST_F(QsoFormTest, MiniLogWithNoLogSaysSo) {
