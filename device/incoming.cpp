@@ -24,7 +24,17 @@ namespace {
 // "Channel %d:\r\n" put in front of a packet channel's text when the channel changed.
 constexpr int ChannelHeaderLength = 12;
 
+// A link message ("*** CONNECTED to W1AW") begins a line of its own: after received text that
+// did not end one, this goes in front of it.
+constexpr char FreshLine[] = "\r\n";
+constexpr int FreshLineLength = 2;
+static_assert(FreshLineLength <= ChannelHeaderLength, "room in front of the frame's data");
+
 enum FrameKind { KindHidden, KindReceived, KindEchoed };
+
+bool IsLinkMessage(uint8_t control) {
+  return control >= 0x50 && control <= 0x59;
+}
 
 FrameKind KindOf(uint8_t control) {
   if (control >= 0x30 && control <= 0x3F) return KindReceived;
@@ -74,6 +84,9 @@ void HandleIncomingFrame() {
     std::snprintf(header, sizeof header, "Channel %d:\r\n", control - '0');
     std::memcpy(shown, header, ChannelHeaderLength);
     count = ChannelHeaderLength;
+  } else if (IsLinkMessage(control) && RxFrame.length > 0 && ReceiveWindow->cur_col != 0) {
+    std::memcpy(shown, FreshLine, FreshLineLength);
+    count = FreshLineLength;
   }
   const int length = ClampLength(RxFrame.length);
   std::memcpy(shown + count, RxFrame.data, length);

@@ -104,6 +104,56 @@ TEST_F(IncomingFrameTest, ColoursByKind) {
   EXPECT_EQ(ReceiveWindow->text_attr, Colour(SlotRxText));
 }
 
+// A link message begins a line of its own, on the screen and in the capture alike, whether the
+// text before it ended its line or not; an echo or received text goes on where the text stands.
+TEST_F(IncomingFrameTest, LinkMessagesBeginAFreshLine) {
+  const struct {
+    const char* what;
+    uint8_t before_control;
+    const char* before;
+    uint8_t control;
+    const char* message;
+    std::vector<std::string> rows;
+    const char* captured;
+  } cases[] = {
+      {"after text without a line end",
+       '1',
+       "hello de W1AW",
+       'Q',
+       "*** CONNECTED to W1AW\r\n",
+       {"Channel 1:", "hello de W1AW", "*** CONNECTED to W1AW", ""},
+       "Channel 1:\r\nhello de W1AW\r\n*** CONNECTED to W1AW\r\n"},
+      {"after a whole line",
+       '1',
+       "hello\r\n",
+       'Q',
+       "*** DISCONNECTED\r\n",
+       {"Channel 1:", "hello", "*** DISCONNECTED", ""},
+       "Channel 1:\r\nhello\r\n*** DISCONNECTED\r\n"},
+      {"an echo goes on", '0', "RYRY ", '/', "echo", {"RYRY echo", ""}, "RYRY echo"},
+      {"received text goes on", '0', "RYRY ", ':', "more", {"RYRY more", ""}, "RYRY more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinClear(ReceiveWindow);
+    LastShownChannel = NoChannel;
+    CaptureClose();
+    CaptureState.stream = std::tmpfile();
+    CaptureState.hold = false;
+    CurrentMode = c.before_control == '1' ? ModePacket : ModeAmtor;
+    Receive(c.before_control, c.before);
+    Receive(c.control, c.message);
+    for (size_t row = 0; row < c.rows.size(); ++row)
+      EXPECT_EQ(Row(static_cast<int>(row)), c.rows[row]) << row;
+    EXPECT_EQ(Captured(), c.captured);
+  }
+  // An empty link message writes nothing, not even the line end.
+  WinClear(ReceiveWindow);
+  Receive('0', "text");
+  Receive('P', "");
+  EXPECT_EQ(ReceiveWindow->cur_col, 4);
+}
+
 TEST_F(IncomingFrameTest, KindsNotShownLeaveScreenAndCaptureAlone) {
   const std::string before = HeadlessScreenText();
   for (uint8_t control : {0x4F, 0x40, 0x49, 0x5F, 0x5A, 0x2E, 0x20, 0x60, 0x00, 0xFF}) {
