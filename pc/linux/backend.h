@@ -53,6 +53,11 @@ void SerialReadInWait();
 // only a second SIGINT well behind the first ends the program at once). SystemTerminating is true
 // once the handler has been called or the program has begun its shut-down.
 void SystemCheckTerminate();
+// Stops the program if SIGTSTP asked for it: the terminal given back, then taken again and the
+// page painted whole once continued. Called where the program waits for the operator (a key
+// poll, the size message), never inside an exchange with the controller, whose waits would count
+// the time stopped as the controller's silence.
+void SystemCheckStop();
 bool SystemTerminating();
 // The terminal went away (hang-up without the signal): handled as SIGHUP.
 void SystemTerminalLost();

@@ -109,6 +109,7 @@ const MouseDriver& InputMouse() {
 }
 
 bool PcKeyPoll(KeyEvent* key) {
+  SystemCheckStop();
   SystemCheckTerminate();
   if (!TermActive()) return false;
   ScreenEnsureRoom();

@@ -169,25 +169,26 @@ static void StopHere() {
   if (screen) PcScreenStart();
 }
 
-// A stop asked for, or a continue: the terminal may show anything now (the shell's lines, a
-// cleared screen) and be in the shell's modes, so it is taken again and the whole page painted.
-static void CheckStopAndContinue() {
-  if (StopAsked == 0 && Continued == 0) return;
-  bool stop = StopAsked != 0;
+void SystemCheckStop() {
+  if (StopAsked == 0) return;
   StopAsked = 0;
-  Continued = 0;
   if (SystemTerminating() || FirstSignal != 0) return;  // ending anyway: nothing to come back to
-  if (stop) {
-    StopHere();
-  } else if (TermActive()) {
-    PcScreenStop();
-    PcScreenStart();
-  }
+  StopHere();
   Continued = 0;  // the continue that ended the stop is served
 }
 
+// Continued after a stop that was not ours (SIGSTOP): the terminal may show anything now (the
+// shell's lines) and be in the shell's modes, so it is taken again and the whole page painted.
+static void CheckContinued() {
+  if (Continued == 0) return;
+  Continued = 0;
+  if (SystemTerminating() || FirstSignal != 0 || !TermActive()) return;
+  PcScreenStop();
+  PcScreenStart();
+}
+
 void SystemCheckTerminate() {
-  CheckStopAndContinue();
+  CheckContinued();
   int signal_number = FirstSignal;
   if (signal_number == 0) {
     CheckSerialLost();

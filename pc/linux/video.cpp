@@ -176,6 +176,7 @@ void ScreenEnsureRoom() {
     if (!WaitForInput(RoomPollMs, true)) SystemTerminalLost();
     InputPump(false);
     bool quit = InputTakeQuitKey();  // other keys typed at the message are not for the program
+    SystemCheckStop();
     SystemCheckTerminate();
     if (quit) SystemRequestQuit();
   }
