@@ -38,7 +38,7 @@ bool IsLinkMessage(uint8_t control) {
 
 FrameKind KindOf(uint8_t control) {
   if (control >= 0x30 && control <= 0x3F) return KindReceived;
-  if (control == 0x2F || (control >= 0x50 && control <= 0x59)) return KindEchoed;
+  if (control == 0x2F || IsLinkMessage(control)) return KindEchoed;
   return KindHidden;
 }
 

@@ -52,13 +52,14 @@ void PollerOff() {
 }
 
 // The error box of a child in the place and size given. A text that does not fit (one as wide as
-// the box would end its row and scroll away) widens the box to a blank either side, as far as
-// the screen goes, beyond which the text is cut; the box moves left where it would leave the
-// screen.
+// a box of one row would end the row and scroll away) widens the box to a blank either side, as
+// far as the screen goes, beyond which the text is cut; the box moves left where it would leave
+// the screen.
 void ChildErrorBox(const std::string& text, int top, int left, int height, int width) {
   std::string shown = text;
   const int length = static_cast<int>(shown.size());
-  if (length >= width) {
+  const bool fits = length < width || (length == width && height > 1);
+  if (!fits) {
     width = std::min(length + 2, VideoColumns - 2);
     if (length + 2 > width) shown.resize(static_cast<size_t>(width - 2));
     left = std::min(left, VideoColumns - 1 - width);

@@ -272,8 +272,14 @@ TEST_F(OutsideTest, ShellIsTheUsersShell) {
   DosShell();
   EXPECT_EQ(WinCount(), 1);
   HeadlessSetChild([](const std::vector<std::string>&, int*) { return int{PcChildNotFound}; });
-  HeadlessPushAction(
-      [] { EXPECT_NE(HeadlessScreenText().find("Can't Execute COMMAND.COM"), std::string::npos); });
+  HeadlessPushAction([] {
+    // The box of two rows at row 10, column 30, 25 columns wide, holds the text as it stands.
+    EXPECT_EQ(ScreenChars(10, 29, 27),
+              "\xBA"
+              "Can't Execute COMMAND.COM"
+              "\xBA");
+    EXPECT_EQ(ScreenChars(9, 29 + 10, 7), " Error ");
+  });
   HeadlessPushKeys("x");
   DosShell();
   EXPECT_EQ(HeadlessPending(), 0u);
