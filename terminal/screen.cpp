@@ -144,7 +144,7 @@ void PollStep(bool settled) {
   VidSetCursorShape(CursorHidden);
   if (!MailboxOpen) {
     StatusRefresh();
-    if (HeldFrame.length != 0) HandleIncomingFrame();
+    while (HeldFrameCount() != 0) HandleIncomingFrame();
     SendPoll();
   }
   ClockFields();
@@ -201,7 +201,7 @@ PassEnd KeyStep(bool* active) {
     RememberCursor();
     const int appended = TerminalCommand(scan, &SavedCursorRow, &SavedCursorCol, &TransmitLine.fill,
                                          TransmitLine.bytes);
-    if (HeldFrame.length != 0) HandleIncomingFrame();
+    while (HeldFrameCount() != 0) HandleIncomingFrame();
     RestoreCursor();
     if (appended == 0) return PassDone;
   }
