@@ -180,9 +180,9 @@ PassEnd KeyStep(bool* active) {
       UploadFinish();
       return PassDone;
     }
-    const int byte = std::fgetc(f);
+    const int byte = UploadNextByte();
     DelayMs(UploadPaceMs);
-    if (byte == EOF) return PassDone;
+    if (byte == -1) return PassDone;
     if (byte == CtrlZ &&
         (CurrentMode == ModeAmtor || CurrentMode == ModeBaudot || CurrentMode == ModeMorse)) {
       return PassDone;
@@ -205,7 +205,8 @@ PassEnd KeyStep(bool* active) {
     RestoreCursor();
     if (appended == 0) return PassDone;
   }
-  if (ascii == 0 && !SendNow) return PassPoll;
+  // A NUL from the file is a byte to send like any other.
+  if (ascii == 0 && !SendNow && !uploading) return PassPoll;
 
   // A backspace from an upload file is a byte to send, not an edit of the line.
   if (ascii == Backspace && !uploading) {
@@ -220,7 +221,7 @@ PassEnd KeyStep(bool* active) {
       }
     }
   } else {
-    if (ascii != 0 && scan != 0) {
+    if (uploading || (ascii != 0 && scan != 0)) {
       uint8_t* line = TransmitLine.bytes;
       // A typed SOH or ETB is data: it goes out behind a DLE, or it would end the frame there.
       // After Ctrl-P it is quoted already. A DLE from an upload file is data too.
