@@ -1,6 +1,6 @@
 // Bytes on their way between the terminal and the controller: frames that come during a command
-// exchange are all shown, and uploads reach the controller whole, a Linux text file's line ends
-// as the controller's.
+// exchange are all shown, a macro's framing bytes are data, and uploads reach the controller
+// whole, a Linux text file's line ends as the controller's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +40,19 @@ TEST_F(LinkDataTest, EveryFrameThatComesDuringTheStatusCommandsIsShownInOrder) {
   ASSERT_TRUE(sent);
   EXPECT_EQ(rows, "Channel 0:|one|two|three||");
   EXPECT_EQ(HeldFrameCount(), 0);
+}
+
+TEST_F(LinkDataTest, AMacrosFramingBytesGoOutAsDataOfItsLine) {
+  // Loaded from a macro file: an SOH that would begin a command frame, an ETB that would end
+  // the line's frame, and a Ctrl-P Ctrl-Z pair.
+  std::snprintf(MacroTable[0], MacroTextSize, "\x01OXX \x17 \x10\x1a\r");
+  Scan(0x78);  // Alt-1
+  HeadlessPushDelay(1000);
+  Esc();
+  RunScreen(ModePacket);
+  ASSERT_EQ(DataBodies().size(), 1u);
+  EXPECT_EQ(DataBodies()[0], "\x10\x01OXX \x10\x17 \x10\x1a\r");
+  for (const std::string& command : Commands()) EXPECT_NE(command.substr(0, 2), "XX") << command;
 }
 
 // The split-screen terminal against the simulated controller, connected to a station.
