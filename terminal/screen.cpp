@@ -233,6 +233,7 @@ PassEnd KeyStep(bool* active) {
       if (TransmitLine.fill >= TransmitLineSize - (escape ? 2 : 1)) {
         TransmitSend();  // a Ctrl-P left at the end of the full line is dropped with it
         escape = framing;
+        quoted = false;
       }
       if (escape) line[TransmitLine.fill++] = DLE;
       line[TransmitLine.fill++] = ascii;
@@ -240,9 +241,12 @@ PassEnd KeyStep(bool* active) {
         WinPutc(TransmitWindow, ascii, false);
         if (ascii == '\r') WinPutc(TransmitWindow, '\n', false);
       }
-      const int just = TransmitLine.fill - 1;
+      // The byte completes a DLE pair, or is a DLE that waits for its partner; a DLE that went
+      // in as an escape is not one (the byte after an uploaded DLE is a byte like any other).
       const bool pair =
-          !escape && (ascii == DLE || (just - 1 >= TransmitFirstData && line[just - 1] == DLE));
+          !escape && (quoted || TransmitFirstData + CompletePairsLength(line, TransmitFirstData,
+                                                                        TransmitLine.fill) !=
+                                    TransmitLine.fill);
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }
