@@ -129,6 +129,7 @@ void CaptureTakeNotice(char* text, int size) {
 void UploadClose() {
   if (UploadState.stream != nullptr) std::fclose(UploadState.stream);
   UploadState.stream = nullptr;
+  UploadState.after_cr = false;
 }
 
 void CaptureReset() {

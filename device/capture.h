@@ -35,6 +35,7 @@ extern CaptureInfo CaptureState;
 struct UploadInfo {
   std::FILE* stream = nullptr;
   char name[FileNameSize] = "PK.TXT";
+  bool after_cr = false;  // the byte last taken from the file was a carriage return
 };
 extern UploadInfo UploadState;
 

@@ -48,15 +48,15 @@ int ClampLength(int length) {
   return length;
 }
 
-// The frame that comes next: the held one first, otherwise one from RxRing.
+// The frame that comes next: the oldest held one first, otherwise one from RxRing.
 void TakeFrame() {
-  if (HeldFrame.length != 0) {
-    const int length = ClampLength(HeldFrame.length);
-    std::memcpy(RxFrame.data, HeldFrame.data, length);
+  static SavedFrame held;
+  if (TakeHeldFrame(&held)) {
+    const int length = ClampLength(held.length);
+    std::memcpy(RxFrame.data, held.data, length);
     RxFrame.data[length] = 0;
     RxFrame.length = length;
-    RxFrame.control = HeldFrame.control;
-    HeldFrame.length = 0;
+    RxFrame.control = held.control;
     return;
   }
   ReceiveHostFrame();

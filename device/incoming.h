@@ -26,9 +26,9 @@ extern TextWindow* ReceiveWindow;
 extern int SavedCursorRow;
 extern int SavedCursorCol;
 
-// Processes one frame: the held frame if there is one, otherwise one from RxRing. A shown frame
-// (with its "Channel %d:" header in PACKET mode when the channel changed) also goes to the capture
-// file while one is open and not on hold, and the hardware cursor becomes the saved cursor.
+// Processes one frame: the oldest held frame if there is one, otherwise one from RxRing. A shown
+// frame (with its "Channel %d:" header in PACKET mode when the channel changed) also goes to the
+// capture file while one is open and not on hold, and the hardware cursor becomes the saved cursor.
 void HandleIncomingFrame();
 // Every channel idle, channel 0 current, nothing shown yet, no receive window.
 void IncomingReset();

@@ -35,7 +35,9 @@ void Begin(const char* mnemonic) {
 }
 
 // Appends up to max bytes of text. A DLE goes in only together with the byte it makes literal,
-// so a DLE at the very end of a value can never swallow the frame's closing ETB.
+// so a DLE at the very end of a value can never swallow the frame's closing ETB. An SOH or ETB
+// of its own (a value read from a file can hold one) is data too and goes in behind a DLE, so it
+// can neither end the frame nor begin another.
 void Append(const char* text, int max = CommandBufferSize) {
   if (!text) return;
   for (int i = 0; i < max && text[i] && fill < CommandArgEnd; ++i) {
@@ -44,6 +46,9 @@ void Append(const char* text, int max = CommandBufferSize) {
       if (i + 1 >= max || text[i + 1] == 0 || fill + 2 > CommandArgEnd) return;
       CommandBuffer[fill++] = byte;
       byte = static_cast<uint8_t>(text[++i]);
+    } else if (byte == SOH || byte == ETB) {
+      if (fill + 2 > CommandArgEnd) return;
+      CommandBuffer[fill++] = DLE;
     }
     CommandBuffer[fill++] = byte;
   }
@@ -281,6 +286,23 @@ int ParamSendBuffer() {
 int ParamSend(ParamGroup group, int place) {
   ParamBuild(group, place);
   return ParamSendBuffer();
+}
+
+const char* const* ParamListOf(ParamKind kind) {
+  switch (kind) {
+    case KindSwitch:
+      return SwitchSteps;
+    case KindEveryAfter:
+      return EveryAfterSteps;
+    case KindHostBaud:
+      return HostBaudSteps;
+    case KindRadioBaud:
+      return RadioBaudSteps;
+    case KindAddress:
+      return AddressSteps;
+    default:
+      return nullptr;
+  }
 }
 
 int ParamStep(const char* mnemonic, char* value, const char* companion) {

@@ -95,6 +95,8 @@ struct MessageGroup {
   char navstn_list[14];
 };
 extern MessageGroup Messages;
+// Built-in modes of the address lists, in the order CFROM, DFROM, MFROM, MTO.
+extern const char* const AddressBuiltinModes[4];
 
 // Mnemonics of the message group in their order: UN, BT, CT, AU, MB, Mp, CF, DF, MF, MT.
 constexpr int MessageMnemonicCount = 10;
@@ -144,6 +146,10 @@ int ParamBuildMbx();
 int ParamSendBuffer();
 // ParamBuild and send; returns the error code.
 int ParamSend(ParamGroup group, int place);
+
+// The entries of a list kind (switch, every/after, the two baud lists, address) in step order,
+// ending in nullptr; nullptr for a kind that is not a list.
+const char* const* ParamListOf(ParamKind kind);
 
 // Steps a list value to its next entry and sends it; returns the command's error code (0 also
 // when nothing was sent). The companion is the next place's value: the interval of BEACON and

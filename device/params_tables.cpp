@@ -209,6 +209,8 @@ void ResetText(char* buffer, int size, const char* text) {
 
 }  // namespace
 
+const char* const AddressBuiltinModes[4] = {"All ", "All ", "All ", "None"};
+
 void ParamsReset() {
   ResetValues(PacketTable, PacketValues);
   ResetValues(HfTable, HfValues);
@@ -221,10 +223,10 @@ void ParamsReset() {
   ResetText(m.mbx1, sizeof m.mbx1, "None");
   ResetText(m.mbx2, sizeof m.mbx2, "");
   ResetText(m.mdprmpt, sizeof m.mdprmpt, "Enter Message, ^Z (CTRL-Z) to End");
-  ResetList(&m.cfrom, "All ");
-  ResetList(&m.dfrom, "All ");
-  ResetList(&m.mfrom, "All ");
-  ResetList(&m.mto, "None");
+  ResetList(&m.cfrom, AddressBuiltinModes[0]);
+  ResetList(&m.dfrom, AddressBuiltinModes[1]);
+  ResetList(&m.mfrom, AddressBuiltinModes[2]);
+  ResetList(&m.mto, AddressBuiltinModes[3]);
   ResetText(m.navmsg_list, sizeof m.navmsg_list, " ");
   ResetText(m.navstn_list, sizeof m.navstn_list, " ");
 }

@@ -15,7 +15,7 @@
 #include "ui/window.h"
 
 ReceivedFrame RxFrame;
-SavedFrame HeldFrame;
+HeldFrameStore HeldFrames;
 
 static void DiscardIncomingFrame();
 void (*IncomingFrameHandler)() = DiscardIncomingFrame;
@@ -57,11 +57,37 @@ static bool IsReplyControl(uint8_t control) {
 // The handler until the program installs its own: the held frame or the next one is taken and
 // dropped.
 static void DiscardIncomingFrame() {
-  if (HeldFrame.length != 0) {
-    HeldFrame.length = 0;
-    return;
-  }
+  static SavedFrame dropped;
+  if (TakeHeldFrame(&dropped)) return;
   ReceiveHostFrame();
+}
+
+bool HoldFrame(const uint8_t* data, int length, uint8_t control) {
+  if (HeldFrames.count >= HeldFrameMax) {
+    ++HeldFrames.dropped;
+    return false;
+  }
+  if (length < 0) length = 0;
+  if (length > FrameDataSize - 1) length = FrameDataSize - 1;
+  SavedFrame& slot = HeldFrames.frames[(HeldFrames.first + HeldFrames.count) % HeldFrameMax];
+  std::memcpy(slot.data, data, static_cast<size_t>(length));
+  slot.data[length] = 0;
+  slot.length = length;
+  slot.control = control;
+  ++HeldFrames.count;
+  return true;
+}
+
+int HeldFrameCount() {
+  return HeldFrames.count;
+}
+
+bool TakeHeldFrame(SavedFrame* frame) {
+  if (HeldFrames.count <= 0) return false;
+  *frame = HeldFrames.frames[HeldFrames.first];
+  HeldFrames.first = (HeldFrames.first + 1) % HeldFrameMax;
+  --HeldFrames.count;
+  return true;
 }
 
 void DelayMs(uint32_t ms) {
@@ -265,7 +291,6 @@ void ReceiveHostFrame() {
 }
 
 int SendCommand(const uint8_t* frame) {
-  HeldFrame.length = 0;
   uint8_t mnemonic[2] = {frame[2], frame[3]};
   std::memcpy(RxFrame.data, "00", 3);
   RxFrame.control = 0;
@@ -283,11 +308,7 @@ int SendCommand(const uint8_t* frame) {
     ReceiveHostFrame();
     int8_t control = static_cast<int8_t>(RxFrame.control);
     bool reply_kind = IsReplyControl(RxFrame.control);
-    if (control > 0 && !reply_kind) {
-      std::memcpy(HeldFrame.data, RxFrame.data, sizeof HeldFrame.data);
-      HeldFrame.length = RxFrame.length;
-      HeldFrame.control = RxFrame.control;
-    }
+    if (control > 0 && !reply_kind) HoldFrame(RxFrame.data, RxFrame.length, RxFrame.control);
     // Only a reply can be the answer: received text that happens to begin with the mnemonic is
     // held like any other frame.
     if (reply_kind && RxFrame.data[0] == mnemonic[0] && RxFrame.data[1] == mnemonic[1]) break;
@@ -390,5 +411,5 @@ void LinkAbort() {
 void FramesReset() {
   FramesQueuing = 0;
   RxFrame = ReceivedFrame{};
-  HeldFrame = SavedFrame{};
+  HeldFrames = HeldFrameStore{};
 }

@@ -20,13 +20,33 @@ struct ReceivedFrame {
 };
 extern ReceivedFrame RxFrame;
 
-// One frame set aside during a command exchange; length 0 means empty.
+// A frame set aside: its data (NUL-terminated), length and control byte.
 struct SavedFrame {
   uint8_t data[FrameDataSize] = {};
   int length = 0;
   uint8_t control = 0;
 };
-extern SavedFrame HeldFrame;
+
+// The frames that a command exchange found in the way of its reply (received text, echoes, link
+// messages, status), kept in the order they came until the incoming-frame handler takes them. A
+// store that is full keeps the frames it holds: a further frame is dropped and counted, so what
+// is shown is always the oldest frames, in order, and whole.
+constexpr int HeldFrameMax = 64;
+struct HeldFrameStore {
+  SavedFrame frames[HeldFrameMax] = {};
+  int first = 0;  // index of the oldest frame
+  int count = 0;
+  int dropped = 0;  // frames that found the store full
+};
+extern HeldFrameStore HeldFrames;
+
+// Keeps a frame behind those held already; returns false when the store was full (the frame is
+// dropped and counted). A length outside 0 .. FrameDataSize - 1 is taken as its nearest bound.
+bool HoldFrame(const uint8_t* data, int length, uint8_t control);
+// Number of frames held.
+int HeldFrameCount();
+// Moves the oldest held frame into *frame; returns false, leaving *frame alone, when none is held.
+bool TakeHeldFrame(SavedFrame* frame);
 
 // Called by the data exchange for each frame that arrives meanwhile (HandleIncomingFrame).
 extern void (*IncomingFrameHandler)();
@@ -47,7 +67,8 @@ void SendHostFrame(const uint8_t* frame);
 void ReceiveHostFrame();
 // Sends a command frame and waits for its reply, a frame with a reply's control byte (0x40 to
 // 0x4F) whose data begins with the command's mnemonic; returns the reply's error code (0 =
-// success). Other frames that arrive meanwhile are held (the last of them) or dropped (replies).
+// success). Other frames that arrive meanwhile are held (HeldFrames, in order) or dropped
+// (replies to other commands).
 int SendCommand(const uint8_t* frame);
 // Convenience: SOH "O" mnemonic+argument ETB built from text (for example "HPY").
 int SendCommandText(const char* body);

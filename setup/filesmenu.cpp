@@ -57,13 +57,16 @@ static void CarryOut(int item) {
     case 2:
       ConfigLoad();
       break;
-    case 3:
-      if (DefaultsRead(ProgramConfig.defaults_file) != 0) {
+    case 3: {
+      DefaultsRejects rejects;
+      if (DefaultsRead(ProgramConfig.defaults_file, &rejects) != 0) {
         FileErrorBox(FileCanNotBeFound, ProgramConfig.defaults_file);
       } else {
+        DefaultsRejectBox(ProgramConfig.defaults_file, rejects);
         ControllerInit();
       }
       break;
+    }
     case 4:
       SetFileName(ProgramConfig.defaults_file, sizeof ProgramConfig.defaults_file, "w", "Default",
                   ".DEF");

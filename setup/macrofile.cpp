@@ -33,7 +33,7 @@ int MacroParse(const uint8_t* bytes, size_t size) {
   uint8_t records[MacroCount * MacroRecordSize];
   size_t length = 0;
   for (size_t i = 0; i < size && length < sizeof records; ++i) {
-    if (bytes[i] == CtrlZ) break;
+    if (bytes[i] == CtrlZ && length % MacroRecordSize == 0) break;  // an end mark after a record
     if (bytes[i] == Cr && i + 1 < size && bytes[i + 1] == Lf) continue;  // CR LF reads as LF
     records[length++] = bytes[i];
   }

@@ -1,8 +1,9 @@
 #pragma once
 // The macro file (PK.MAC unless another is set for the run): the ten keyboard macros as ten
 // records of 61 bytes, macro 0 (Alt-1) first, each its text NUL-terminated. The file is text in
-// the DOS way: a line feed is written as CR LF and CR LF reads back as a line feed, and a Ctrl-Z
-// byte (0x1A) ends it on reading.
+// the DOS way: a line feed is written as CR LF and CR LF reads back as a line feed. The records
+// are read whole: a Ctrl-Z byte (0x1A) inside one is a byte of its macro (Ctrl-P Ctrl-Z, the
+// mailbox's end of message), and only one where a record would begin ends the file.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,9 @@
 #include "ui/fileprompt.h"
 
 void StartupLoad() {
-  bool read = DefaultsRead(ProgramConfig.defaults_file) == 0;
+  DefaultsRejects rejects;
+  bool read = DefaultsRead(ProgramConfig.defaults_file, &rejects) == 0;
+  DefaultsRejectBox(ProgramConfig.defaults_file, rejects);
   ControllerInit();
   if (!read) {
     if (FileExists(ProgramConfig.defaults_file)) {

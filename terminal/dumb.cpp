@@ -224,18 +224,20 @@ void DumbTerminal() {
     }
     if (ascii == KeyEsc && !uploading) break;
 
+    bool file_byte = false;  // ascii is a byte of the upload file, NUL included
     if (uploading) {
       active = true;
       // A typed key is discarded; ESC ends the upload.
       const bool stop = ascii == KeyEsc;
       ascii = 0;
       scan = 0;
-      const int byte = stop ? EOF : std::fgetc(UploadState.stream);
-      if (byte == EOF) {
+      const int byte = stop ? -1 : UploadNextByte();
+      if (byte == -1) {
         UploadStop();
         TopPut(UploadCol, "      ");
       } else {
         ascii = static_cast<uint8_t>(byte);
+        file_byte = true;
         DelayMs(1);
       }
     }
@@ -245,7 +247,7 @@ void DumbTerminal() {
       ExtendedKey(scan);
       WinGoto(Screen, Screen->cur_row, Screen->cur_col);
     }
-    if (ascii != 0) TxPutByte(ascii);
+    if (ascii != 0 || file_byte) TxPutByte(ascii);
 
     const int taken = Drain();
     if (taken > 0) {

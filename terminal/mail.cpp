@@ -153,9 +153,9 @@ void CollectText(const char* mnemonic) {
     idle = MailNextAnswerEmpty() ? idle + 1 : 0;
   }
   for (int i = 0; i < pending_count; ++i) {
-    HeldFrame = pending[i];
-    HandleIncomingFrame();
+    HoldFrame(pending[i].data, pending[i].length, pending[i].control);
   }
+  while (HeldFrameCount() != 0) HandleIncomingFrame();
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ void MailMenu() {
       } else if (collect) {
         CollectText(mnemonic);
       }
-      if (HeldFrame.length != 0) HandleIncomingFrame();
+      while (HeldFrameCount() != 0) HandleIncomingFrame();
     }
   }
   if (ReceiveWindow != nullptr) {

@@ -144,7 +144,7 @@ void PollStep(bool settled) {
   VidSetCursorShape(CursorHidden);
   if (!MailboxOpen) {
     StatusRefresh();
-    if (HeldFrame.length != 0) HandleIncomingFrame();
+    while (HeldFrameCount() != 0) HandleIncomingFrame();
     SendPoll();
   }
   ClockFields();
@@ -180,9 +180,9 @@ PassEnd KeyStep(bool* active) {
       UploadFinish();
       return PassDone;
     }
-    const int byte = std::fgetc(f);
+    const int byte = UploadNextByte();
     DelayMs(UploadPaceMs);
-    if (byte == EOF) return PassDone;
+    if (byte == -1) return PassDone;
     if (byte == CtrlZ &&
         (CurrentMode == ModeAmtor || CurrentMode == ModeBaudot || CurrentMode == ModeMorse)) {
       return PassDone;
@@ -201,11 +201,12 @@ PassEnd KeyStep(bool* active) {
     RememberCursor();
     const int appended = TerminalCommand(scan, &SavedCursorRow, &SavedCursorCol, &TransmitLine.fill,
                                          TransmitLine.bytes);
-    if (HeldFrame.length != 0) HandleIncomingFrame();
+    while (HeldFrameCount() != 0) HandleIncomingFrame();
     RestoreCursor();
     if (appended == 0) return PassDone;
   }
-  if (ascii == 0 && !SendNow) return PassPoll;
+  // A NUL from the file is a byte to send like any other.
+  if (ascii == 0 && !SendNow && !uploading) return PassPoll;
 
   // A backspace from an upload file is a byte to send, not an edit of the line.
   if (ascii == Backspace && !uploading) {
@@ -220,7 +221,7 @@ PassEnd KeyStep(bool* active) {
       }
     }
   } else {
-    if (ascii != 0 && scan != 0) {
+    if (uploading || (ascii != 0 && scan != 0)) {
       uint8_t* line = TransmitLine.bytes;
       // A typed SOH or ETB is data: it goes out behind a DLE, or it would end the frame there.
       // After Ctrl-P it is quoted already. A DLE from an upload file is data too.
@@ -232,6 +233,7 @@ PassEnd KeyStep(bool* active) {
       if (TransmitLine.fill >= TransmitLineSize - (escape ? 2 : 1)) {
         TransmitSend();  // a Ctrl-P left at the end of the full line is dropped with it
         escape = framing;
+        quoted = false;
       }
       if (escape) line[TransmitLine.fill++] = DLE;
       line[TransmitLine.fill++] = ascii;
@@ -239,9 +241,12 @@ PassEnd KeyStep(bool* active) {
         WinPutc(TransmitWindow, ascii, false);
         if (ascii == '\r') WinPutc(TransmitWindow, '\n', false);
       }
-      const int just = TransmitLine.fill - 1;
+      // The byte completes a DLE pair, or is a DLE that waits for its partner; a DLE that went
+      // in as an escape is not one (the byte after an uploaded DLE is a byte like any other).
       const bool pair =
-          !escape && (ascii == DLE || (just - 1 >= TransmitFirstData && line[just - 1] == DLE));
+          !escape && (quoted || TransmitFirstData + CompletePairsLength(line, TransmitFirstData,
+                                                                        TransmitLine.fill) !=
+                                    TransmitLine.fill);
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }

@@ -15,6 +15,8 @@ namespace {
 constexpr int NameLimit = FileNameSize - 1;
 constexpr int MessageFileCount = 5;
 constexpr int FileEntry = 5;
+constexpr int Cr = 0x0D;
+constexpr int Lf = 0x0A;
 
 constexpr const char* UploadItems[] = {
     "Message File 1", "Message File 2", "Message File 3",  "Message File 4",
@@ -77,6 +79,15 @@ void UploadMenu() {
   if (f == nullptr) return;
   UploadClose();
   UploadState.stream = f;
+}
+
+int UploadNextByte() {
+  if (UploadState.stream == nullptr) return -1;
+  const int byte = std::fgetc(UploadState.stream);
+  if (byte == EOF) return -1;
+  const bool lone_lf = byte == Lf && !UploadState.after_cr;
+  UploadState.after_cr = byte == Cr;
+  return lone_lf ? Cr : byte;
 }
 
 void UploadStop() {

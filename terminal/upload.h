@@ -14,6 +14,11 @@ void HoldKey();
 // ("UPLOAD", the upload name buffer); "Previous Screen" does nothing. An upload runs afterwards
 // exactly when UploadState.stream is set.
 void UploadMenu();
+// The next byte of the upload file as it goes on the line, or -1 at the end of the file (or when
+// it cannot be read). Every byte is sent, NUL included; a line feed that does not follow a
+// carriage return is a line end of a Linux text file and goes out as a carriage return, while
+// CR LF goes out as it is.
+int UploadNextByte();
 // Ends the upload (ESC or the end of its file). A file that could not be read to its end (a read
 // error, a directory) is said so in a box: what was sent is only part of it.
 void UploadStop();

@@ -178,21 +178,24 @@ TEST_F(IncomingFrameTest, WithoutAReceiveWindowTheFrameIsDropped) {
   EXPECT_EQ(LastShownChannel, NoChannel);
 }
 
-TEST_F(IncomingFrameTest, TheHeldFrameComesFirstAndOnlyOnce) {
-  const char held[] = "held\r\n";
-  std::memcpy(HeldFrame.data, held, sizeof held);
-  HeldFrame.length = static_cast<int>(sizeof held - 1);
-  HeldFrame.control = '2';
+TEST_F(IncomingFrameTest, HeldFramesComeFirstInOrderAndOnlyOnce) {
+  const uint8_t one[] = "held\r\n";
+  const uint8_t two[] = "also\r\n";
+  ASSERT_TRUE(HoldFrame(one, static_cast<int>(sizeof one - 1), '2'));
+  ASSERT_TRUE(HoldFrame(two, static_cast<int>(sizeof two - 1), '2'));
   SendFrame('2', "ring\r\n");
 
   HandleIncomingFrame();
-  EXPECT_EQ(HeldFrame.length, 0);
+  EXPECT_EQ(HeldFrameCount(), 1);
+  HandleIncomingFrame();
+  EXPECT_EQ(HeldFrameCount(), 0);
   EXPECT_EQ(FrameCount.load(), 1);
   HandleIncomingFrame();
   EXPECT_EQ(FrameCount.load(), 0);
-  EXPECT_EQ(Captured(), "Channel 2:\r\nheld\r\nring\r\n");
+  EXPECT_EQ(Captured(), "Channel 2:\r\nheld\r\nalso\r\nring\r\n");
   EXPECT_EQ(Row(1), "held");
-  EXPECT_EQ(Row(2), "ring");
+  EXPECT_EQ(Row(2), "also");
+  EXPECT_EQ(Row(3), "ring");
 }
 
 TEST_F(IncomingFrameTest, SavedCursorIsWhereTheTextEnded) {
@@ -238,11 +241,10 @@ TEST_F(IncomingFrameTest, AnOversizedFrameDoesNotOverrun) {
 }
 
 TEST_F(IncomingFrameTest, AHeldFrameWithADamagedLengthStaysInItsBuffer) {
-  std::memset(HeldFrame.data, 'z', sizeof HeldFrame.data);
-  HeldFrame.length = 5000;
-  HeldFrame.control = '6';
+  std::vector<uint8_t> data(5000, 'z');
+  HoldFrame(data.data(), 5000, '6');
   HandleIncomingFrame();
-  EXPECT_EQ(HeldFrame.length, 0);
+  EXPECT_EQ(HeldFrameCount(), 0);
   EXPECT_EQ(Captured(), "Channel 6:\r\n" + std::string(FrameDataSize - 1, 'z'));
   EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
 }

@@ -1461,6 +1461,87 @@ def case_size_message_words(build, work):
         finally:
             t.close()
     expect(not failures, "words cut at the end of a line:\n" + "\n".join(failures))
+# Data on the link: values from the station's files and uploaded files reach the controller as
+# data.
+
+def damage_defaults(path, fields):
+    """Replaces fields of the text part of a defaults file (field number to bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    texts, at = [], 0
+    for _ in range(154):
+        comma = data.index(b",", at)
+        texts.append(data[at:comma])
+        at = comma + 1
+    for number, value in fields.items():
+        texts[number] = value
+    with open(path, "wb") as f:
+        f.write(b",".join(texts) + b"," + data[at:])
+
+
+def case_station_files_and_upload(build, work):
+    """A defaults file with a damaged switch and host rate and an SOH in MYCALL, and a macro
+    file with Ctrl-P Ctrl-Z in a macro: the start names the fields not taken, downloads without
+    breaking its frames and reaches the menu; the macros after the Ctrl-Z are there; a Linux
+    text file uploaded to a connected station ends its lines and is answered."""
+    damage_defaults(os.path.join(work, "PKDEF_.DEF"), {0: b"ONXXXX", 21: b"19200", 37: b"\x01OXX"})
+    macros = [b"SP W1AW\r", b"73 de W9TST \x10\x1a", b"after the ctrl-z"] + \
+        [b"macro %d" % i for i in range(3, 10)]
+    with open(os.path.join(work, "PK.MAC"), "wb") as f:
+        f.write(b"".join((m + b"\0" * 61)[:61] for m in macros))
+    with open(os.path.join(work, "UP.TXT"), "wb") as f:
+        f.write(b"Station: IC-7300, 100W, G5RV\nAntenna up 12 m\n")
+    trace = os.path.join(work, "link.log")
+    t = Tmux(work)
+    try:
+        t.start("%s --sim --trace %s" % (os.path.join(build, "vorlane"), trace))
+        t.wait_for(r"Hit Any Key to Continue")
+        t.keys("x")
+        t.wait_for(r"File:PKDEF_\.DEF(.|\n)*Built-In Values Used For:(.|\n)*3RDPARTY HBAUD",
+                   timeout=30)
+        t.keys("x")
+        t.wait_for(r"Error(.|\n)*Call Sign", timeout=30)  # the controller refuses that call
+        t.keys("x")
+        screen = t.wait_for(r"Communications Menu", timeout=60)
+        expect("LINK ERROR" not in screen, screen)
+        t.keys("Enter")
+        t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")
+        t.keys("M-m")
+        t.wait_for(r"Alt-3 :  after the ctrl-z(.|\n)*Alt-0 :  macro 9")
+        t.keys("Escape")
+        t.wait_for(r"^(?!(.|\n)*Key Definitions)")
+        time.sleep(0.5)  # an Esc right before a key would be taken as its Alt prefix
+        t.keys("F3")
+        t.wait_for(r"Enter Call Sign")
+        t.keys("W1AW", "Enter")
+        t.wait_for(r"Type a line and it is answered", timeout=30)
+        t.keys("S-F1")
+        t.wait_for(r"Upload Menu")
+        t.keys(*(["Down"] * 5))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Enter UPLOAD Filename")
+        t.keys("UP.TXT", "Enter")
+        answers = r"(Bulletins are read|Copied your line|The next bulletin|Roger\. This station)"
+        t.wait_for(r"answered;(.|\n)*%s(.|\n)*%s" % (answers, answers), timeout=40)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Stations Connected(.|\n)*Disconnect All and Exit")
+        t.keys("Enter")
+        code = t.wait_exit(timeout=60)
+        expect(code == 0, "exit code %d, not 0" % code)
+    finally:
+        t.close()
+    lines = trace_lines(trace)
+    expect(any('tx frame 4F "ML\\x01OXX"' in line for line in lines), "no MYCALL frame")
+    expect(any('tx frame 4F "3RN"' in line for line in lines), "3RDPARTY not sent as built in")
+    expect(not any('tx frame 4F "3R"' in line for line in lines), "3RDPARTY sent as a query")
+    sent = [line for line in lines if "tx frame 20 " in line]
+    expect(any('"Station: IC-7300, 100W, G5RV\\x0D"' in line for line in sent) and
+           any('"Antenna up 12 m\\x0D"' in line for line in sent), "uploaded lines: %r" % sent)
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -34,7 +34,7 @@ inline IncomingRun HandleFramesFromBytes(const uint8_t* data, size_t size) {
   while (RxGetByte() != -1) {
   }
   PortConfigure(0, 0, 8, 1);  // framing state and frame count afresh
-  HeldFrame = SavedFrame{};
+  HeldFrames = HeldFrameStore{};
   LastShownChannel = NoChannel;
   CurrentMode = size > 0 && (data[0] & 1) != 0 ? ModeAmtor : ModePacket;
   ColourSchemeSelect(false);

@@ -123,46 +123,90 @@ TEST_F(ExchangeTest, ErrorReplyShowsTheErrorBox) {
   EXPECT_EQ(HeadlessPending(), 0u);
 }
 
+// A held frame as control byte and data, for comparing the store with what was sent.
+struct Held {
+  int control;
+  std::string data;
+  bool operator==(const Held&) const = default;
+};
+
+// Takes every held frame, oldest first.
+std::vector<Held> TakeAllHeld() {
+  std::vector<Held> taken;
+  SavedFrame frame;
+  while (TakeHeldFrame(&frame)) {
+    taken.push_back({frame.control, std::string(reinterpret_cast<const char*>(frame.data),
+                                                static_cast<size_t>(frame.length))});
+  }
+  return taken;
+}
+
 struct HeldCase {
   const char* name;
   std::string before_reply;  // frames the controller sends ahead of the reply
-  int held_control;          // 0: nothing held
-  std::string held_data;
+  std::vector<Held> held;    // what the store holds afterwards, oldest first
 };
 
-TEST_F(ExchangeTest, FramesArrivingBeforeTheReplyAreHeldOrDropped) {
+TEST_F(ExchangeTest, FramesArrivingBeforeTheReplyAreHeldInOrderOrDropped) {
   const std::vector<HeldCase> cases = {
-      {"data frame is held", Bytes({1, 0x30, 'a', 'b', 0x17}), 0x30, "ab"},
-      {"only the last of two is kept",
-       Bytes({1, 0x30, 'o', 'n', 'e', 0x17, 1, 0x31, 't', 'w', 'o', 0x17}), 0x31, "two"},
-      {"acknowledgement is held", Bytes({1, 0x5F, 'X', 'X', 0, 0x17}), 0x5F, Bytes({'X', 'X', 0})},
-      {"reply to another command is dropped", Reply("MY", 0), 0, ""},
-      {"control byte above 0x7F is dropped", Bytes({1, 0x90, 'z', 0x17}), 0, ""},
-      {"damaged frame is dropped", Bytes({'q', 0x17}), 0, ""},
+      {"data frame is held", Bytes({1, 0x30, 'a', 'b', 0x17}), {{0x30, "ab"}}},
+      {"two frames are both kept, in order",
+       Bytes({1, 0x30, 'o', 'n', 'e', 0x17, 1, 0x31, 't', 'w', 'o', 0x17}),
+       {{0x30, "one"}, {0x31, "two"}}},
+      {"acknowledgement is held",
+       Bytes({1, 0x5F, 'X', 'X', 0, 0x17}),
+       {{0x5F, Bytes({'X', 'X', 0})}}},
+      {"reply to another command is dropped", Reply("MY", 0), {}},
+      {"control byte above 0x7F is dropped", Bytes({1, 0x90, 'z', 0x17}), {}},
+      {"damaged frame is dropped", Bytes({'q', 0x17}), {}},
       {"received text beginning with the mnemonic is held",
-       Bytes({1, 0x30, 'H', 'P', '!', 0x0D, 0x17}), 0x30, "HP!\r"},
-      {"status frame beginning with the mnemonic is held", Bytes({1, 0x5F, 'H', 'P', 0, 0x17}),
-       0x5F, Bytes({'H', 'P', 0})},
+       Bytes({1, 0x30, 'H', 'P', '!', 0x0D, 0x17}),
+       {{0x30, "HP!\r"}}},
+      {"status frame beginning with the mnemonic is held",
+       Bytes({1, 0x5F, 'H', 'P', 0, 0x17}),
+       {{0x5F, Bytes({'H', 'P', 0})}}},
   };
   for (const HeldCase& c : cases) {
-    HeldFrame.length = 9;  // left from before: emptied when the exchange starts
     peer.frames.clear();
     peer.on_frame = [&](const PeerFrame&) {
       if (peer.frames.size() == 1) ScriptedPeer::Reply(c.before_reply + Reply("HP", 0));
     };
     EXPECT_EQ(SendCommand(HpFrame), 0) << c.name;
     EXPECT_EQ(peer.frames.size(), 1u) << c.name;  // other frames do not cost a retransmission
-    if (c.held_control == 0) {
-      EXPECT_EQ(HeldFrame.length, 0) << c.name;
-    } else {
-      EXPECT_EQ(HeldFrame.control, c.held_control) << c.name;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(HeldFrame.data),
-                            static_cast<size_t>(HeldFrame.length)),
-                c.held_data)
-          << c.name;
-    }
+    EXPECT_EQ(TakeAllHeld(), c.held) << c.name;
     DrainRx();
   }
+}
+
+TEST_F(ExchangeTest, FramesHeldByOneExchangeWaitThroughTheNext) {
+  const std::string texts[] = {"first\r", "second\r", "third\r"};
+  int exchange = 0;
+  peer.on_frame = [&](const PeerFrame&) {
+    const std::string& text = texts[exchange++];
+    ScriptedPeer::Reply(Bytes({1, 0x30}) + text + Bytes({0x17}) + Reply("HP", 0));
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SendCommand(HpFrame), 0);
+  EXPECT_EQ(TakeAllHeld(),
+            (std::vector<Held>{{0x30, texts[0]}, {0x30, texts[1]}, {0x30, texts[2]}}));
+}
+
+TEST_F(ExchangeTest, AFullStoreKeepsTheOldestFramesAndCountsTheRest) {
+  const int sent = HeldFrameMax + 3;
+  std::string burst;
+  std::vector<Held> expected;
+  for (int i = 0; i < sent; ++i) {
+    const std::string text = "line " + std::to_string(i) + "\r";
+    burst += Bytes({1, 0x30}) + text + Bytes({0x17});
+    if (i < HeldFrameMax) expected.push_back({0x30, text});
+  }
+  peer.on_frame = [&](const PeerFrame&) { ScriptedPeer::Reply(burst + Reply("HP", 0)); };
+  EXPECT_EQ(SendCommand(HpFrame), 0);
+  EXPECT_EQ(HeldFrameCount(), HeldFrameMax);
+  EXPECT_EQ(HeldFrames.dropped, 3);
+  EXPECT_EQ(TakeAllHeld(), expected);
+  // Taken, the store has room again: the ring goes round.
+  EXPECT_TRUE(HoldFrame(reinterpret_cast<const uint8_t*>("again"), 5, 0x31));
+  EXPECT_EQ(TakeAllHeld(), (std::vector<Held>{{0x31, "again"}}));
 }
 
 // A controller for the data exchange: each poll gets the next answer of the script, the last one

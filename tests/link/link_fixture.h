@@ -28,12 +28,11 @@ inline std::string Bytes(std::initializer_list<int> values) {
   return text;
 }
 
-// The frame receiver's default duty for the exchanges: the held frame or the next one is taken.
+// The frame receiver's default duty for the exchanges: the oldest held frame or the next one is
+// taken.
 inline void TakeFrameForTest() {
-  if (HeldFrame.length != 0) {
-    HeldFrame.length = 0;
-    return;
-  }
+  SavedFrame held;
+  if (TakeHeldFrame(&held)) return;
   ReceiveHostFrame();
 }
 
@@ -138,7 +137,7 @@ struct LinkTest : testing::Test {
     SerialDeviceOverride[0] = '\0';
     QuietErrors = false;
     RxFrame = ReceivedFrame{};
-    HeldFrame = SavedFrame{};
+    HeldFrames = HeldFrameStore{};
     IncomingFrameHandler = TakeFrameForTest;
     PortOpen(0x3F8, 4);
     PortConfigure(12, 0, 8, 1);

@@ -31,7 +31,7 @@ struct SimStartTest : testing::Test {
     ProgramConfig = ProgramSettings{};
     SerialDeviceOverride[0] = '\0';
     FoundInHostMode = false;
-    HeldFrame = SavedFrame{};
+    HeldFrames = HeldFrameStore{};
   }
   void TearDown() override {
     PortClose();

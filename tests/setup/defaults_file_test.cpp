@@ -170,10 +170,11 @@ TEST_F(FilesTest, DamagedDefaultsFilesChangeOnlyWhatTheyHold) {
          EXPECT_STREQ(PacketValues[2], "OFF");  // no comma after it: not taken
          EXPECT_STREQ(Messages.unproto, "CQ");
        }},
-      {"fields longer than their places", std::string(1000, 'X') + "," + "123456789012345,",
+      {"fields longer than their places",
+       "ON ,OFF,ON ,123456789012345," + std::string(1000, 'X') + ",",
        [] {
-         EXPECT_STREQ(PacketValues[0], "XXX");
-         EXPECT_STREQ(PacketValues[1], "123");
+         EXPECT_STREQ(PacketValues[3], "123");
+         EXPECT_STREQ(PacketValues[4], "OFF");  // XXX is no switch: the built-in value
        }},
       {"a NUL ends the text part", std::string("ON ,\0ON ,ON ,", 13),
        [] {
@@ -261,9 +262,15 @@ TEST_F(FilesTest, DamagedMacroFilesGiveTerminatedTexts) {
          EXPECT_STREQ(MacroTable[1], "sec");
          EXPECT_STREQ(MacroTable[2], "old");  // the file does not reach it
        }},
-      {"Ctrl-Z ends the file", std::string("one\x1atwo", 7) + std::string(700, 'x'),
+      {"Ctrl-Z where a record begins ends the file",
+       std::string("one", 3) + std::string(58, '\0') + "\x1atwo" + std::string(700, 'x'),
        [] {
          EXPECT_STREQ(MacroTable[0], "one");
+         EXPECT_STREQ(MacroTable[1], "old");
+       }},
+      {"Ctrl-Z inside a record is a byte of it", std::string("one\x1atwo", 7),
+       [] {
+         EXPECT_STREQ(MacroTable[0], "one\x1atwo");
          EXPECT_STREQ(MacroTable[1], "old");
        }},
       {"a lone CR stays", std::string("a\rb\r\nc", 6),

@@ -237,8 +237,8 @@ TEST_F(DumbTerminalTest, F1WhileHeldClosesTheCaptureAndClearsHold) {
   EXPECT_EQ(CaptureState.stream, nullptr);
 }
 
-TEST_F(DumbTerminalTest, UploadSendsTheFileWithoutItsNulBytesAndNothingAfterIt) {
-  WriteFile("PKMES.1", std::string("AB\0C\r\n\xFF", 7));
+TEST_F(DumbTerminalTest, UploadSendsTheWholeFileWithLinuxLineEndsAsCrAndNothingAfterIt) {
+  WriteFile("PKMES.1", std::string("AB\0C\r\n\xFF\nD\n", 10));
   std::string label_after;
   HeadlessPushScan(ScanShiftF1);
   HeadlessPushKeys("\r");  // Message File 1
@@ -248,7 +248,7 @@ TEST_F(DumbTerminalTest, UploadSendsTheFileWithoutItsNulBytesAndNothingAfterIt) 
   DumbTerminal();
   EXPECT_EQ(label_after, "      ");
   const std::string typed = TypedToController();
-  EXPECT_EQ(typed.substr(0, typed.find("\x11\x18\x03")), "ABC\r\n\xFF");
+  EXPECT_EQ(typed.substr(0, typed.find("\x11\x18\x03")), std::string("AB\0C\r\n\xFF\rD\r", 10));
 }
 
 TEST_F(DumbTerminalTest, EscDuringAnUploadStopsItAndASecondEscLeaves) {

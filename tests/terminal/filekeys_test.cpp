@@ -126,7 +126,8 @@ struct UploadCase {
 TEST_F(FileKeysTest, UploadedFileArrivesIntactWhateverItsBytes) {
   const UploadCase cases[] = {
       {"CR LF line ends", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
-      {"LF line ends", "one\ntwo\n", "one\ntwo\n"},
+      {"LF line ends go out as CR", "one\ntwo\n", "one\rtwo\r"},
+      {"mixed line ends", "a\r\n\nb\n\r\n", "a\r\n\rb\r\r\n"},
       {"framing bytes are quoted",
        std::string("a\x01"
                    "b\x17"
@@ -139,7 +140,7 @@ TEST_F(FileKeysTest, UploadedFileArrivesIntactWhateverItsBytes) {
                    "d",
                    10)},
       {"backspace is data", "ab\bc", "ab\bc"},
-      {"NUL bytes are skipped", std::string("a\0b\0", 4), "ab"},
+      {"NUL bytes are sent", std::string("a\0b\0\0\r", 6), std::string("a\0b\0\0\r", 6)},
       {"high bytes", "\x80\xFF\xFE", "\x80\xFF\xFE"},
   };
   for (const UploadCase& c : cases) {

@@ -48,6 +48,10 @@ TEST_F(UploadTest, FileIsSentByTheModesRulesAndItsLastLineAtTheEnd) {
         "B\r",
         "C"}},
       {"ascii sends ctrl-z", ModeAscii, "A\x1A", {"A\x1A"}},
+      {"packet line ends after framing bytes",
+       ModePacket,
+       "a\x10\rb\x17\rc\x10\x10\r",
+       {"a\x10\x10\r", "b\x10\x17\r", "c\x10\x10\x10\x10\r"}},
   };
   for (const UploadCase& c : cases) {
     SCOPED_TRACE(c.name);
