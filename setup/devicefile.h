@@ -1,0 +1,20 @@
+#pragma once
+// The station's device file PKDEVICE.CFG, beside the settings file: one line of text, the path
+// of the device the station keeps in place of its COM port's (a USB adapter by its stable name,
+// a network server as tcp:HOST:PORT), ended by a line end. The settings file keeps its COM port
+// number, so it still reads as before; where the device file is missing, the COM port's device
+// is used.
+
+#include <cstddef>
+
+constexpr char DeviceFileName[] = "PKDEVICE.CFG";
+
+// Reads the device file into StationDevice; no file leaves it empty. The first line counts, its
+// line end (LF or CR LF) and trailing blanks removed. Returns 0, or -1 with the reason in error
+// when the file cannot be read or its line is no device name (empty, too long, or with control
+// characters); StationDevice is then unchanged.
+int DeviceFileRead(char* error, size_t error_len);
+
+// Writes StationDevice to the device file in one step, or removes the file when StationDevice is
+// empty (the COM port's device is used). Returns 0 or -1.
+int DeviceFileWrite();
