@@ -154,8 +154,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
           Refuse(&cl, "an empty argument is not understood");
         } else {
           Refuse(&cl,
-                 "\"%.100s\" is not understood (a device is named by its path, such as "
-                 "/dev/%.60s)",
+                 "\"%.100s\" is not understood: a device is named by its path, such as "
+                 "/dev/%.60s",
                  arg, arg);
         }
       } else if (device_given) {

@@ -25,8 +25,8 @@ class StationDeviceTest : public FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     // A Raspberry Pi with one USB adapter.
-    HeadlessSetSerialDevices({{ById, "ttyUSB0"}, {"/dev/ttyUSB0", ""}, {"/dev/ttyAMA0", ""},
-                              {"/dev/ttyS0", ""}});
+    HeadlessSetSerialDevices(
+        {{ById, "ttyUSB0"}, {"/dev/ttyUSB0", ""}, {"/dev/ttyAMA0", ""}, {"/dev/ttyS0", ""}});
   }
   static std::string Read(const char* name) {
     std::ifstream in(name, std::ios::binary);
@@ -71,9 +71,9 @@ TEST_F(StationDeviceTest, ChoiceOfADeviceKeepsItAndAComPortClearsIt) {
     int com_port;
   };
   const Case cases[] = {
-      {0, ById, 2},          // the stable name; the COM port number stays as it was
+      {0, ById, 2},  // the stable name; the COM port number stays as it was
       {2, "/dev/ttyAMA0", 2},
-      {3, "", 0},            // COM Port 1: the port number, and no device of the station's
+      {3, "", 0},  // COM Port 1: the port number, and no device of the station's
   };
   for (const Case& c : cases) {
     std::snprintf(StationDevice, sizeof StationDevice, "/dev/ttyAMA0");
