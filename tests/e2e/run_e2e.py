@@ -1495,7 +1495,7 @@ def case_device_lock_by_device(build, work):
             os.symlink(sim.path, os.path.join(station, "pk232"))
             t = Tmux(station)
             sessions.append(t)
-            t.start("%s ./pk232" % vorlane)
+            t.start("%s --device pk232" % vorlane)
             open_menu(t)
         for t in sessions:
             exit_from_menu(t)
