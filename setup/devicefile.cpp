@@ -11,6 +11,25 @@
 // Enough for a device name, its line end and whatever a longer line would show of itself.
 constexpr size_t DeviceFileReadSize = 1024;
 
+int DeviceFileScan(const uint8_t* text, size_t size, char* device, size_t device_size,
+                   const char** fault) {
+  size_t length = 0;
+  while (length < size && text[length] != '\n') ++length;
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '\t'))
+    --length;
+  *fault = nullptr;
+  if (length == 0) *fault = "its first line is empty";
+  if (length >= device_size) *fault = "its first line is too long for a device name";
+  for (size_t i = 0; *fault == nullptr && i < length; ++i) {
+    if (text[i] < 0x20 || text[i] == 0x7F) *fault = "its first line holds a control character";
+  }
+  if (*fault != nullptr) return -1;
+  std::memcpy(device, text, length);
+  device[length] = '\0';
+  return 0;
+}
+
 int DeviceFileRead(char* error, size_t error_len) {
   if (error_len > 0) error[0] = '\0';
   if (!FileExists(DeviceFileName)) {
@@ -23,26 +42,15 @@ int DeviceFileRead(char* error, size_t error_len) {
     std::snprintf(error, error_len, "cannot read %s", DeviceFileName);
     return -1;
   }
-  size_t length = 0;
-  while (length < static_cast<size_t>(size) && text[length] != '\n') ++length;
-  while (length > 0 &&
-         (text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '\t'))
-    --length;
   const char* fault = nullptr;
-  if (length == 0) fault = "its first line is empty";
-  if (length >= sizeof StationDevice) fault = "its first line is too long for a device name";
-  for (size_t i = 0; fault == nullptr && i < length; ++i) {
-    if (text[i] < 0x20 || text[i] == 0x7F) fault = "its first line holds a control character";
-  }
-  if (fault != nullptr) {
+  if (DeviceFileScan(text, static_cast<size_t>(size), StationDevice, sizeof StationDevice,
+                     &fault) != 0) {
     std::snprintf(error, error_len,
                   "%s names no device: %s (correct it, or remove it to use the COM port of the "
                   "settings)",
                   DeviceFileName, fault);
     return -1;
   }
-  std::memcpy(StationDevice, text, length);
-  StationDevice[length] = '\0';
   return 0;
 }
 

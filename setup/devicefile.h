@@ -6,8 +6,16 @@
 // is used.
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr char DeviceFileName[] = "PKDEVICE.CFG";
+
+// The device name in the text of a device file (size bytes): its first line without the line end
+// and trailing blanks, NUL-terminated in device (device_size bytes). Returns 0, or -1 when the line
+// is no device name (empty, too long for device, or with a control character), with what is
+// wrong in *fault and device untouched.
+int DeviceFileScan(const uint8_t* text, size_t size, char* device, size_t device_size,
+                   const char** fault);
 
 // Reads the device file into StationDevice; no file leaves it empty. The first line counts, its
 // line end (LF or CR LF) and trailing blanks removed. Returns 0, or -1 with the reason in error
