@@ -16,13 +16,14 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: vorlane [-H] [-M | -N] [--device PATH] [--baud RATE] [--sim] [--trace FILE] [PATH]\n"
+    "usage: vorlane [-H] [-M | -N] [--device PATH] [--baud RATE] [--sim] [--trace FILE]\n"
+    "               [PATH]\n"
     "\n"
     "  -H             43-line screen when the terminal has at least 43 rows\n"
     "  -M, -N         Save/Restore Mail on or off for this run\n"
-    "  --device PATH  serial device of the PK-232 for this run, whatever COM port the\n"
+    "  --device PATH  serial device of the PK-232 for this run, whatever device the\n"
     "                 settings hold (also the environment variable VORLANE_DEVICE); a lone\n"
-    "                 PATH (/dev/ttyUSB0, tcp:HOST:PORT) says the same\n"
+    "                 PATH (/dev/ttyUSB0, ./pk232, tcp:HOST:PORT) says the same\n"
     "  --baud RATE    line rate to the PK-232 for this run, whatever the settings hold:\n"
     "                 1200, 2400, 4800 or 9600\n"
     "  --sim          run against the built-in simulated PK-232 instead of a serial port\n"
