@@ -29,7 +29,7 @@ int RunToExit() {
   return -1;
 }
 
-TEST(FirstRunDevice, LeavingTheListEndsTheProgramWithNothingWrittenOrOpened) {
+TEST(FirstRunDevice, LeavingTheListEndsTheProgramWithNothingWrittenOrSent) {
   struct Case {
     const char* key;
     int code;
