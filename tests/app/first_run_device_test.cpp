@@ -19,6 +19,12 @@
 
 namespace {
 
+// The program's state as at start, without the base window: the start-up opens its own.
+void FreshStart() {
+  ResetProgramState();
+  WinCloseAll();
+}
+
 int RunToExit() {
   CommandLine cl;
   try {
@@ -35,7 +41,7 @@ TEST(FirstRunDevice, LeavingTheListEndsTheProgramWithNothingWrittenOrSent) {
     int code;
   };
   for (Case c : {Case{"\x1b", 0}, Case{"\x03", 130}}) {
-    ResetProgramState();
+    FreshStart();
     TempDir dir;
     SimLine line(SimHostMode);
     HeadlessPushKeys(c.key);
@@ -47,7 +53,7 @@ TEST(FirstRunDevice, LeavingTheListEndsTheProgramWithNothingWrittenOrSent) {
 }
 
 TEST(FirstRunDevice, StationsOwnDeviceIsTheOneOpened) {
-  ResetProgramState();
+  FreshStart();
   TempDir dir;
   WriteStationFiles();
   std::ofstream("PKDEVICE.CFG") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0\n";
