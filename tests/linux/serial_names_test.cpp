@@ -6,6 +6,7 @@
 #include "pc/linux/serial_names.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -61,10 +62,10 @@ TEST(SerialLockName, NamedFromTheResolvedDevice) {
   EXPECT_EQ(LockName("/dev/pts/3"), "pts_3");
 }
 
-// A character device like /dev/null (1, 3) at path with owner root, group gid and mode.
-bool MakeDevice(const std::string& path, gid_t gid, mode_t mode) {
+// A character device like /dev/null (1, 3) at path with owner uid, group gid and mode.
+bool MakeDevice(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
   if (mknod(path.c_str(), S_IFCHR | mode, makedev(1, 3)) != 0) return false;
-  return chown(path.c_str(), 0, gid) == 0 && chmod(path.c_str(), mode) == 0;
+  return chown(path.c_str(), uid, gid) == 0 && chmod(path.c_str(), mode) == 0;
 }
 
 TEST(SerialPermissionAdvice, GroupToJoinOnlyWhereItWouldHelp) {
@@ -72,29 +73,34 @@ TEST(SerialPermissionAdvice, GroupToJoinOnlyWhereItWouldHelp) {
   Scratch dir;
   const struct group* dialout = getgrnam("dialout");
   if (dialout == nullptr) GTEST_SKIP() << "no group dialout here";
+  const struct passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
   struct Case {
     const char* name;
+    uid_t uid;
     gid_t gid;
     mode_t mode;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
-      {"ttyUSB0", dialout->gr_gid, 0660,
+      {"ttyUSB0", 0, dialout->gr_gid, 0660,
        "Permission denied; the device belongs to the group dialout: join it (sudo adduser $USER "
        "dialout) and log in again"},
-      {"ttyS0", 0, 0600,
+      {"ttyS0", 0, 0, 0600,
        "Permission denied; only root can open it (owner root, mode 600, no group that may use it)"},
-      {"ttyS1", 0, 0660,  // the group root is no group to join
+      {"ttyS1", 0, 0, 0660,  // the group root is no group to join
        "Permission denied; only root can open it (owner root, mode 660, no group that may use it)"},
-      {"pts_3", dialout->gr_gid, 0620,  // the group may write it only
+      {"pts_3", 0, dialout->gr_gid, 0620,  // the group may write it only
        "Permission denied; only root can open it (owner root, mode 620, no group that may use it)"},
+      {"pts_4", nobody->pw_uid, dialout->gr_gid, 0620,  // another user's terminal
+       "Permission denied; only its owner nobody (and root) can open it (mode 620)"},
   };
   for (const Case& c : cases) {
     std::string path = dir.path() + "/" + c.name;
-    if (!MakeDevice(path, c.gid, c.mode)) GTEST_SKIP() << "cannot make device nodes here";
+    if (!MakeDevice(path, c.uid, c.gid, c.mode)) GTEST_SKIP() << "cannot make device nodes here";
     char reason[300];
     SerialPermissionAdvice(path.c_str(), reason, sizeof reason);
-    EXPECT_STREQ(reason, c.says) << c.name;
+    EXPECT_EQ(reason, c.says) << c.name;
   }
 }
 
