@@ -9,17 +9,21 @@
 #include "link/serial.h"
 #include "link/trace.h"
 #include "pc/system.h"
+#include "setup/config.h"
+#include "setup/devicefile.h"
 #include "sim/sim.h"
 
 namespace {
 
 constexpr const char* Usage =
     "usage: vorlane [-H] [-M | -N] [--device PATH] [--baud RATE] [--sim] [--trace FILE]\n"
+    "               [PATH]\n"
     "\n"
     "  -H             43-line screen when the terminal has at least 43 rows\n"
     "  -M, -N         Save/Restore Mail on or off for this run\n"
-    "  --device PATH  serial device of the PK-232 for this run, whatever COM port the\n"
-    "                 settings hold (also the environment variable VORLANE_DEVICE)\n"
+    "  --device PATH  serial device of the PK-232 for this run, whatever device the\n"
+    "                 settings hold (also the environment variable VORLANE_DEVICE); a lone\n"
+    "                 PATH (/dev/ttyUSB0, ./pk232, tcp:HOST:PORT) says the same\n"
     "  --baud RATE    line rate to the PK-232 for this run, whatever the settings hold:\n"
     "                 1200, 2400, 4800 or 9600\n"
     "  --sim          run against the built-in simulated PK-232 instead of a serial port\n"
@@ -39,7 +43,7 @@ constexpr const char* Usage =
 int main(int argc, char** argv) {
   CommandLine cl = ParseCommandLine(argc, argv, std::getenv("VORLANE_DEVICE"));
   if (cl.error[0] != '\0') {
-    std::fprintf(stderr, "vorlane: %s\n%s", cl.error, Usage);
+    std::fprintf(stderr, "vorlane: %s (see vorlane --help)\n", cl.error);
     return 2;
   }
   if (cl.help) {
@@ -62,13 +66,23 @@ int main(int argc, char** argv) {
     // The controller's thread ends before the program does, whichever way out it takes.
     std::atexit(SimStopPty);
   }
-  // The device is opened before the screen is taken over, so that one that cannot be opened is
-  // reported in the user's terminal as it stands, with nothing to dismiss.
+  // The settings name the device, so they are read first; the device is then opened before the
+  // screen is taken over, so that one that cannot be opened is reported in the user's terminal as
+  // it stands, with nothing to dismiss. A first run has no settings yet: its device is opened
+  // once the COM port list has been answered, unless the run names one.
   ApplyCommandLine(cl);
+  int settings = ConfigRead();
   char error[400];
-  if (PortOpenEarly(ProgramConfig.port_base, error, sizeof error) != 0) {
+  if (DeviceFileRead(error, sizeof error) != 0) {
     std::fprintf(stderr, "vorlane: %s\n", error);
     return 3;
+  }
+  if (cl.baud != 0) ProgramConfig.baud_rate = cl.baud;
+  if (settings == 0 || SerialDeviceOverride[0] != '\0') {
+    if (PortOpenEarly(static_cast<uint16_t>(ProgramConfig.port_base), error, sizeof error) != 0) {
+      std::fprintf(stderr, "vorlane: %s\n", error);
+      return 3;
+    }
   }
   if (PcScreenStart() != 0) {  // the reason is on standard error already
     PortClose();

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "link/start.h"
 #include "pc/system.h"
 #include "pc/video.h"
+#include "setup/comport.h"
 #include "setup/config.h"
 #include "setup/startload.h"
 #include "terminal/commands.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr const char* StartupLine1 = "A Host Mode Program For The PK-232\r\n";
 constexpr const char* StartupLine2 = "Packet - AMTOR - RTTY - Morse";
+// The exit code of a program ended by an interrupt (SIGINT, 2): 128 + 2.
+constexpr int InterruptExit = 130;
 
 TextWindow* BannerWindow = nullptr;
 bool PortIsOpen = false;
@@ -77,6 +81,15 @@ int16_t BaudOption(const char* text) {
   return 0;
 }
 
+// The first fault of the command line, for its one-line message.
+[[gnu::format(printf, 2, 3)]] void Refuse(CommandLine* cl, const char* format, ...) {
+  if (cl->error[0] != '\0') return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(cl->error, sizeof cl->error, format, args);
+  va_end(args);
+}
+
 void OnTerminate(int signal_number) {
   ShutDown(signal_number == 0 ? 0 : 128 + signal_number);
 }
@@ -86,9 +99,10 @@ void OnTerminate(int signal_number) {
 CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
   CommandLine cl;
   bool device_given = false;
+  bool only_words = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) == 0) {
+    if (std::strncmp(arg, "--", 2) == 0 && arg[2] != '\0' && !only_words) {
       // The options of this platform: paths stay as typed.
       const char* value = std::strchr(arg, '=');
       size_t name_len = value ? static_cast<size_t>(value - arg) : std::strlen(arg);
@@ -106,6 +120,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
         }
       };
       if (is("--device")) {
+        if (device_given) Refuse(&cl, "--device: a second device; name one");
         take_value(cl.device, sizeof cl.device);
         device_given = true;
       } else if (is("--trace")) {
@@ -126,30 +141,58 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device) {
         cl.help = true;
       } else if (is("--version") && value == nullptr) {
         cl.version = true;
-      } else if (cl.error[0] == '\0') {
-        std::snprintf(cl.error, sizeof cl.error, "unknown option %s", arg);
+      } else {
+        Refuse(&cl, "unknown option %.100s", arg);
       }
       continue;
     }
-    // The program's own switches: upper case, compared whole; anything else is ignored.
-    char upper[8];
+    if (arg[0] != '-' || only_words) {
+      // A lone word is the device, as serial terminals take it: a path (/dev/ttyUSB0,
+      // ./pk232) or a network server (tcp:HOST:PORT). Any other word is not understood.
+      if (std::strchr(arg, '/') == nullptr && std::strncmp(arg, "tcp:", 4) != 0) {
+        if (arg[0] == '\0') {
+          Refuse(&cl, "an empty argument is not understood");
+        } else {
+          Refuse(&cl,
+                 "\"%.100s\" is not understood: a device is named by its path, such as "
+                 "/dev/%.60s",
+                 arg, arg);
+        }
+      } else if (device_given) {
+        Refuse(&cl, "\"%.100s\": a second device; name one", arg);
+      } else {
+        CopyText(cl.device, sizeof cl.device, arg);
+        device_given = true;
+      }
+      continue;
+    }
+    if (std::strcmp(arg, "--") == 0) {
+      only_words = true;  // what follows is a device, even one whose name begins with '-'
+      continue;
+    }
+    // The program's own switches: upper case, compared whole.
+    char upper[8] = "";
     size_t n = std::strlen(arg);
-    if (n >= sizeof upper) continue;
-    for (size_t k = 0; k <= n; ++k)
-      upper[k] = static_cast<char>(std::toupper((unsigned char)arg[k]));
+    if (n < sizeof upper) {
+      for (size_t k = 0; k <= n; ++k)
+        upper[k] = static_cast<char>(std::toupper((unsigned char)arg[k]));
+    }
     if (std::strcmp(upper, "-H") == 0) {
       cl.want_43 = true;
     } else if (std::strcmp(upper, "-M") == 0) {
       cl.mail_override = 1;
     } else if (std::strcmp(upper, "-N") == 0) {
       cl.mail_override = 0;
+    } else {
+      Refuse(&cl, "unknown option %.100s", arg);
     }
   }
   // Two controllers named on one command line: which one was meant is anybody's guess. The
   // environment only gives a default, which --sim overrides.
   if (cl.sim && device_given && cl.error[0] == '\0') {
     std::snprintf(cl.error, sizeof cl.error,
-                  "--sim and --device each name the controller: give one of them");
+                  "--sim and --device (or a device path) each name the controller: give one of "
+                  "them");
   }
   if (!device_given && !cl.sim && env_device != nullptr) {
     CopyText(cl.device, sizeof cl.device, env_device);
@@ -176,8 +219,16 @@ void RunProgram(const CommandLine& command_line) {
   MouseInit(!monochrome);
   MouseShow();
 
-  // The settings file; a first run asks for the COM port over the blank screen and writes it.
-  ConfigLoad();
+  // The settings file; a first run asks for the COM port over the blank screen and writes it,
+  // unless the operator leaves there.
+  int config = ConfigLoad();
+  if (config == ComPortLeft) ShutDown(0);
+  if (config == ComPortInterrupted) ShutDown(InterruptExit);
+  // The device the settings name: opened now unless it was opened before the screen was taken
+  // over (a first run knows it only now), so that one that cannot be opened is reported before
+  // the banner. The rate of the command line wins over the settings' for the run.
+  if (command_line.baud != 0) ProgramConfig.baud_rate = command_line.baud;
+  PortOpenAhead(static_cast<uint16_t>(ProgramConfig.port_base));
   WinCloseAll();
   Want43Lines = ScreenInit(0x07, Want43Lines);
   ScreenRows = Want43Lines ? 43 : 25;
@@ -190,8 +241,6 @@ void RunProgram(const CommandLine& command_line) {
   BannerWindow = DrawBanner();
   TextWindow* box = StartupBox();
 
-  // The rate of the command line wins over the settings' for the run.
-  if (command_line.baud != 0) ProgramConfig.baud_rate = command_line.baud;
   ControllerStart();
   PortIsOpen = true;
   DelayMs(100);

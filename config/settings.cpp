@@ -7,6 +7,7 @@ ProgramSettings ProgramConfig;
 
 bool Want43Lines = false;
 int16_t MailOverride = -1;
+char StationDevice[256] = "";
 
 int ScreenRows = 25;
 int RxRows = 15;
@@ -87,6 +88,7 @@ void SettingsReset() {
   ProgramConfig = ProgramSettings{};
   Want43Lines = false;
   MailOverride = -1;
+  StationDevice[0] = '\0';
   ScreenRows = 25;
   SetScreenGeometry();
   CurrentMode = ModePacket;

@@ -37,6 +37,10 @@ extern ProgramSettings ProgramConfig;
 // Command-line state.
 extern bool Want43Lines;      // -H; after ScreenInit, whether 43 rows are in use
 extern int16_t MailOverride;  // -M 1, -N 0, none -1
+// The device the station keeps in place of its COM port's (a USB adapter by its stable name, a
+// network server): chosen in the COM port list and kept beside the settings file, which holds the
+// COM port number alone. Empty when the COM port's own device is used.
+extern char StationDevice[256];
 
 // Screen geometry.
 extern int ScreenRows;  // 25 or 43

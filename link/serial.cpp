@@ -86,8 +86,9 @@ static int TxTakeByte() {
   return byte;
 }
 
-static const char* DeviceForPort(uint16_t port_base) {
+const char* DeviceForPort(uint16_t port_base) {
   if (SerialDeviceOverride[0] != '\0') return SerialDeviceOverride;
+  if (StationDevice[0] != '\0') return StationDevice;
   for (const ComPort& port : ComPorts) {
     if (port.port_base == port_base) return port.device;
   }
@@ -127,6 +128,15 @@ int PortOpenEarly(uint16_t port_base, char* error, size_t error_len) {
   if (OpenDevice(device, error, error_len) != 0) return -1;
   LineWaiting = true;
   return 0;
+}
+
+void PortOpenAhead(uint16_t port_base) {
+  const char* device = DeviceForPort(port_base);
+  if (device != nullptr && LineWaiting && PcSerialIsOpen() &&
+      std::strcmp(OpenedDevice, device) == 0)
+    return;
+  char error[400];
+  if (PortOpenEarly(port_base, error, sizeof error) != 0) PortFail(error);
 }
 
 void PortOpen(uint16_t port_base, uint8_t irq) {

@@ -44,6 +44,9 @@ extern const ComPort ComPorts[4];
 
 // The device used for the run whatever the settings say (--device, VORLANE_DEVICE); empty for none.
 extern char SerialDeviceOverride[256];
+// The device the port opens: the run's, else the station's, else the COM port's of port_base;
+// nullptr when port_base is none of COM1 to COM4 and no device is named.
+const char* DeviceForPort(uint16_t port_base);
 
 // Opens the port that port_base names. A device that cannot be opened ends the program with a
 // message naming the device and the reason, exit code 3. Takes over the line PortOpenEarly opened
@@ -52,6 +55,9 @@ void PortOpen(uint16_t port_base, uint8_t irq);
 // Opens the device of port_base before the start-up, so that a device that cannot be opened is
 // reported before the screen is taken over. Returns 0, or -1 with the reason in error.
 int PortOpenEarly(uint16_t port_base, char* error, size_t error_len);
+// The same, unless the line of port_base's device is open and waiting already; a device that
+// cannot be opened ends the program as in PortOpen (the screen restored first).
+void PortOpenAhead(uint16_t port_base);
 // The device went away: opens it again by the same path, at the same rate; the next PortOpen of
 // it takes the line over. Returns 0, or -1 with the reason in error.
 int PortReopen(char* error, size_t error_len);

@@ -12,6 +12,7 @@
 #include "pc/files.h"
 #include "pc/video.h"
 #include "setup/comport.h"
+#include "setup/devicefile.h"
 #include "setup/filebytes.h"
 #include "ui/fileprompt.h"
 
@@ -240,26 +241,42 @@ static int WriteConfigFile() {
   return PcReplaceFile(ConfigFileName, line, static_cast<size_t>(length));
 }
 
-void ConfigLoad() {
-  if (!FileExists(ConfigFileName)) {
-    ComPortMenu();
-    if (WriteConfigFile() != 0) FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
-    return;
-  }
+int ConfigRead() {
+  if (!FileExists(ConfigFileName)) return 1;
   uint8_t text[ConfigReadSize];
   int size = ReadFileBytes(ConfigFileName, text, sizeof text);
-  if (size < 0) {
-    FileErrorBox(FileCanNotBeFound, ConfigFileName);
-    return;
-  }
+  if (size < 0) return -1;
   ConfigScan(text, static_cast<size_t>(size), &ProgramConfig);
   if (MailOverride != -1) ProgramConfig.save_restore_mail = MailOverride;
+  return 0;
+}
+
+int ConfigLoad() {
+  char error[200];
+  if (DeviceFileRead(error, sizeof error) != 0) FileErrorBox(FileCanNotBeFound, DeviceFileName);
+  int read = ConfigRead();
+  if (read == 1) {
+    int menu = ComPortMenu(true);
+    if (menu != ComPortChosen) return menu;
+    if (WriteConfigFile() != 0) FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
+    if (DeviceFileWrite() != 0) FileErrorBox(FileCanNotBeAssigned, DeviceFileName);
+    return ComPortChosen;
+  }
+  if (read < 0) {
+    FileErrorBox(FileCanNotBeFound, ConfigFileName);
+    return ComPortChosen;
+  }
   if (!VideoMonochrome()) {
     for (int slot = 0; slot < ColourSlotCount; ++slot)
       ColourScheme[slot] = static_cast<uint16_t>(ProgramConfig.colours[slot]);
   }
+  return ComPortChosen;
 }
 
 void ConfigSave() {
-  if (WriteConfigFile() != 0) FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
+  if (WriteConfigFile() != 0) {
+    FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
+    return;
+  }
+  if (DeviceFileWrite() != 0) FileErrorBox(FileCanNotBeAssigned, DeviceFileName);
 }

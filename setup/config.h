@@ -27,12 +27,18 @@ int ConfigFormat(const ProgramSettings& settings, char* line);
 // a number belongs ends the reading there.
 int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings);
 
-// Reads PKDEF_.CFG into ProgramConfig. When the file does not exist (a first run), the COM port
-// list asks for the port and the file is written with the settings as they are; nothing is read
-// then. After a read the mail override of the command line replaces "Save/Restore Mail", and on a
-// colour display the colours become the scheme in use (a monochrome display keeps its own). A
-// file that cannot be written or read gets the file error box; the settings in memory then stay
-// as they were.
-void ConfigLoad();
-// Writes ProgramConfig to PKDEF_.CFG (in one step: the old file stays whole when it fails).
+// Reads PKDEF_.CFG into ProgramConfig, with the mail override of the command line over
+// "Save/Restore Mail"; nothing is shown. Returns 0 when it was read, 1 when there is no file (a
+// first run), -1 when it cannot be read (the settings then stay as they were).
+int ConfigRead();
+// Reads PKDEF_.CFG and the station's device file (setup/devicefile.h) into the settings. When
+// the settings file does not exist (a first run), the COM port list asks for the device and both
+// files are written with the settings as they are; nothing is read then, and when the operator
+// leaves the list (Esc, Ctrl-C) nothing is written either. After a read, on a colour display the
+// colours become the scheme in use (a monochrome display keeps its own). A file that cannot be
+// written or read gets the file error box; the settings in memory then stay as they were.
+// Returns ComPortChosen, or the list's ComPortLeft or ComPortInterrupted (setup/comport.h).
+int ConfigLoad();
+// Writes ProgramConfig to PKDEF_.CFG and the station's device to its file (each in one step: the
+// old file stays whole when it fails).
 void ConfigSave();

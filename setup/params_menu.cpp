@@ -98,8 +98,17 @@ void Rewrite(int item) {
   char line[64];
   switch (item) {
     case ItemComPort:
-      std::snprintf(line, sizeof line, "Specify Com Port         (Port %1.1d)",
-                    ProgramConfig.com_port + 1);
+      if (StationDevice[0] != '\0') {
+        // The station's own device by the end of its name, as much as the item shows.
+        const char* slash = std::strrchr(StationDevice, '/');
+        const char* name = std::strncmp(StationDevice, "tcp:", 4) == 0 ? "network"
+                           : slash != nullptr                          ? slash + 1
+                                                                       : StationDevice;
+        std::snprintf(line, sizeof line, "Specify Com Port         (%.7s)", name);
+      } else {
+        std::snprintf(line, sizeof line, "Specify Com Port         (Port %1.1d)",
+                      ProgramConfig.com_port + 1);
+      }
       break;
     case ItemBaud:
       std::snprintf(line, sizeof line, "Specify Baud Rate        (%d)  ", ProgramConfig.baud_rate);

@@ -12,6 +12,7 @@
 #include "ui/window.h"
 
 constexpr uint16_t ButtonBoth = 3;
+constexpr uint8_t KeyCtrlC = 3;
 
 uint8_t MenuHighlight(uint8_t text_attr) {
   return static_cast<uint8_t>(((text_attr >> 4) & 0x0F) | ((text_attr & 0x07) << 4));
@@ -92,6 +93,7 @@ int MenuSelect(MenuSpec menu) {
   MouseCall(MouseMovePointer, &bx, &x, &y);
 
   int chosen = -1;
+  int left = 0;
   while (chosen < 0) {
     WinGoto(w, current, 0);
     uint8_t scan = 0;
@@ -128,9 +130,17 @@ int MenuSelect(MenuSpec menu) {
       if (!menu.colour_samples) DrawBar(w, menu, current, highlight);
     }
     if (ascii == KeyEnter) chosen = current;
+    if (menu.can_leave && ascii == KeyEsc) {
+      left = MenuLeft;
+      break;
+    }
+    if (menu.can_leave && ascii == KeyCtrlC) {
+      left = MenuInterrupted;
+      break;
+    }
     if (!busy) PcIdle(InputIdleMs);
   }
 
   WinClose(w);
-  return chosen;
+  return left != 0 ? left : chosen;
 }

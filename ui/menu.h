@@ -15,9 +15,16 @@ struct MenuSpec {
   bool colour_samples = false;
   int initial = 0;
   const char* title = nullptr;
+  // Esc and Ctrl-C leave the menu without a choice (MenuLeft, MenuInterrupted); otherwise they
+  // do nothing, as in every menu whose last item leads back.
+  bool can_leave = false;
 };
 
-// Runs the menu until an item is chosen and returns its index (0 .. count - 1).
+constexpr int MenuLeft = -1;
+constexpr int MenuInterrupted = -2;
+
+// Runs the menu until an item is chosen and returns its index (0 .. count - 1), or, where the
+// menu can be left, MenuLeft or MenuInterrupted.
 int MenuSelect(MenuSpec menu);
 // Attribute of the highlight bar for a menu's text attribute.
 uint8_t MenuHighlight(uint8_t text_attr);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pc/keyboard.h"
 
@@ -80,6 +81,10 @@ void HeadlessFailOpen(const std::string& reason);
 void HeadlessLoseLine();
 // The line rate the program set on the open line (0 while the line is closed).
 int HeadlessSerialBaud();
+// The serial devices the machine is to have (PcSerialDevices); after a reset /dev/ttyS0 to
+// /dev/ttyS3.
+struct SerialDeviceName;
+void HeadlessSetSerialDevices(const std::vector<SerialDeviceName>& devices);
 
 // A terminating signal from outside: the handler given to PcOnTerminate runs at the program's next
 // key poll or wait, once.

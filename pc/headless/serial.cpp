@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/headless/headless.h"
 #include "pc/headless/internal.h"
+#include "pc/serialdevs.h"
 
 static SerialHooks Hooks;
 static bool LineOpen = false;
@@ -20,6 +21,11 @@ static std::string Sent;
 static std::string FailReason;
 static int LineBaud = 0;
 static bool Draining = false;
+
+static std::vector<SerialDeviceName> ComPortDevices() {
+  return {{"/dev/ttyS0", ""}, {"/dev/ttyS1", ""}, {"/dev/ttyS2", ""}, {"/dev/ttyS3", ""}};
+}
+static std::vector<SerialDeviceName> Devices = ComPortDevices();
 
 // Hands everything the driver has queued to the peer. A peer that answers at once may make the
 // program queue more from inside on_bytes; the outer call picks that up on its next pass.
@@ -141,4 +147,13 @@ void HeadlessSerialReset() {
   FailReason.clear();
   LineBaud = 0;
   Draining = false;
+  Devices = ComPortDevices();
+}
+
+void HeadlessSetSerialDevices(const std::vector<SerialDeviceName>& devices) {
+  Devices = devices;
+}
+
+std::vector<SerialDeviceName> PcSerialDevices() {
+  return Devices;
 }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
@@ -32,7 +33,9 @@
 #include "pc/linux/baud.h"
 #include "pc/linux/net_serial.h"
 #include "pc/linux/serial_marks.h"
+#include "pc/linux/serial_names.h"
 #include "pc/linux/wake.h"
+#include "pc/serialdevs.h"
 
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
@@ -76,17 +79,18 @@ struct SerialLine {
 };
 static SerialLine Line;
 
-// The UUCP name of a device: the path after /dev/ with '/' as '_' (/dev/pts/3 gives pts_3).
-static void LockName(const char* device, char* name, size_t name_len) {
-  const char* rest = device;
+void SerialLockName(const char* device, char* name, size_t name_len) {
+  char* resolved = realpath(device, nullptr);
+  const char* rest = resolved != nullptr ? resolved : device;
   if (std::strncmp(rest, "/dev/", 5) == 0) {
     rest += 5;
-  } else if (const char* slash = std::strrchr(rest, '/')) {
-    rest = slash + 1;
+  } else {
+    while (*rest == '/') ++rest;
   }
   size_t at = 0;
   for (; rest[at] != '\0' && at + 1 < name_len; ++at) name[at] = rest[at] == '/' ? '_' : rest[at];
-  name[at] = '\0';
+  if (name_len > 0) name[at] = '\0';
+  std::free(resolved);
 }
 
 // Reads the PID from a lock file (ASCII, as UUCP writes it). 0 when unreadable.
@@ -110,7 +114,7 @@ static bool ProcessAlive(long pid) {
 // holds the lock.
 static int TakeLockFile(const char* device, char* error, size_t error_len) {
   char name[200];
-  LockName(device, name, sizeof name);
+  SerialLockName(device, name, sizeof name);
   for (const char* dir : LockDirs) {
     struct stat info;
     if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) continue;
@@ -341,20 +345,72 @@ void SerialReadInWait() {
   }
 }
 
-// What to do about a device the user may not open: serial devices belong to a group (dialout on
-// Debian) whose members may use them.
-static void PermissionAdvice(const char* device, char* reason, size_t reason_len) {
-  const char* group = "dialout";
-  struct stat info;
-  if (stat(device, &info) == 0) {
-    if (const struct group* owner = getgrgid(info.st_gid)) {
-      if (owner->gr_gid != 0) group = owner->gr_name;
-    }
+// True when this process is in group gid, or the user is listed in it (and has only to log in
+// again for it to count); the second answer in *listed.
+static bool InGroup(gid_t gid, const struct group* entry, bool* listed) {
+  *listed = false;
+  gid_t groups[256];
+  int count = getgroups(256, groups);
+  if (getegid() == gid) return true;
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == gid) return true;
   }
-  std::snprintf(reason, reason_len,
-                "%s; the device belongs to the group %s: join it (sudo adduser $USER %s) and "
-                "log in again",
-                std::strerror(EACCES), group, group);
+  const struct passwd* user = getpwuid(geteuid());
+  if (user == nullptr) return false;
+  if (user->pw_gid == gid) *listed = true;
+  for (char* const* member = entry->gr_mem; member != nullptr && *member != nullptr; ++member) {
+    if (std::strcmp(*member, user->pw_name) == 0) *listed = true;
+  }
+  return false;
+}
+
+void SerialPermissionAdvice(const char* device, char* reason, size_t reason_len) {
+  const char* denied = std::strerror(EACCES);
+  struct stat info;
+  if (stat(device, &info) != 0) {
+    std::snprintf(reason, reason_len, "%s", denied);
+    return;
+  }
+  // A group whose members may read and write the device is one to join (dialout on Debian);
+  // the group root is not.
+  const mode_t group_rw = S_IRGRP | S_IWGRP;
+  const struct group* group = getgrgid(info.st_gid);
+  if (group != nullptr && info.st_gid != 0 && (info.st_mode & group_rw) == group_rw) {
+    bool listed = false;
+    if (InGroup(info.st_gid, group, &listed)) {
+      std::snprintf(reason, reason_len, "%s", denied);  // something other than its mode
+    } else if (listed) {
+      std::snprintf(reason, reason_len,
+                    "%s; the device belongs to the group %s, which you joined after this login "
+                    "began: log in again",
+                    denied, group->gr_name);
+    } else {
+      std::snprintf(reason, reason_len,
+                    "%s; the device belongs to the group %s: join it (sudo adduser $USER %s) and "
+                    "log in again",
+                    denied, group->gr_name, group->gr_name);
+    }
+    return;
+  }
+  const struct passwd* owner = getpwuid(info.st_uid);
+  if (info.st_uid == 0 || owner == nullptr) {
+    std::snprintf(reason, reason_len,
+                  "%s; only root can open it (owner root, mode %03o, no group that may use it)",
+                  denied, static_cast<unsigned>(info.st_mode & 0777));
+  } else {
+    std::snprintf(reason, reason_len, "%s; only its owner %s (and root) can open it (mode %03o)",
+                  denied, owner->pw_name, static_cast<unsigned>(info.st_mode & 0777));
+  }
+}
+
+// What kind of thing a path that is not a character device is, for the message.
+static const char* KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a character device";
 }
 
 static int SetLine(int fd, int baud) {
@@ -385,6 +441,14 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
     std::snprintf(error, error_len, "cannot open %s: no driver hooks", device);
     return -1;
   }
+  // Only a character device can be a serial line: anything else is refused before it is
+  // opened (a file's permissions say nothing about serial ports).
+  struct stat info;
+  if (stat(device, &info) == 0 && !S_ISCHR(info.st_mode)) {
+    std::snprintf(error, error_len, "cannot open %s: not a serial device (%s)", device,
+                  KindOf(info.st_mode));
+    return -1;
+  }
   if (TakeLockFile(device, error, error_len) != 0) return -1;
 
   auto fail = [&](const char* reason) {
@@ -395,8 +459,8 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   };
   Line.fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (Line.fd < 0 && (errno == EACCES || errno == EPERM)) {
-    char reason[200];
-    PermissionAdvice(device, reason, sizeof reason);
+    char reason[240];
+    SerialPermissionAdvice(device, reason, sizeof reason);
     return fail(reason);
   }
   if (Line.fd < 0 && errno == EBUSY)
@@ -529,4 +593,8 @@ int PcSerialReopen(char* error, size_t error_len) {
   // A failed attempt leaves the loss standing, for the next attempt to clear.
   if (result != 0) Line.lost.store(true);
   return result;
+}
+
+std::vector<SerialDeviceName> PcSerialDevices() {
+  return ListSerialDevices("");
 }

@@ -25,14 +25,10 @@ struct SwitchCase {
 
 TEST(CommandLine, ShortSwitchesAreUpperCasedAndComparedWhole) {
   const SwitchCase cases[] = {
-      {{}, false, -1},
-      {{"-H"}, true, -1},
+      {{}, false, -1},          {{"-H"}, true, -1},
       {{"-h"}, true, -1},        // the 43-line switch, not help
-      {{"-H43"}, false, -1},     // compared whole: does nothing
       {{"-M", "-N"}, false, 0},  // the later one wins
-      {{"-N", "-M"}, false, 1},
-      {{"-m"}, false, 1},
-      {{"-x", "foo", "-H"}, true, -1},  // others are ignored
+      {{"-N", "-M"}, false, 1}, {{"-m"}, false, 1},
   };
   for (const auto& c : cases) {
     CommandLine cl = Parse(c.args);
@@ -92,6 +88,52 @@ TEST(CommandLine, SimAndDeviceTogetherAreAUsageError) {
       EXPECT_NE(std::string(cl.error).find("--device"), std::string::npos) << cl.error;
     } else {
       EXPECT_STREQ(cl.device, c.device) << what;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A lone path is the device, as serial terminals take it; any other word or option is a usage
+// error that names what was not understood.
+TEST(CommandLine, LonePathIsTheDeviceAndAnythingElseUnknownIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* device;   // when accepted
+    const char* mention;  // in the error when refused; nullptr when accepted
+  };
+  const Case cases[] = {
+      {{"/dev/ttyUSB0"}, "/dev/ttyUSB0", nullptr},
+      {{"-H", "/dev/serial/by-id/usb-FTDI_A5-if00-port0"},
+       "/dev/serial/by-id/usb-FTDI_A5-if00-port0",
+       nullptr},
+      {{"./pk232"}, "./pk232", nullptr},
+      {{"tcp:shack-pi:2000"}, "tcp:shack-pi:2000", nullptr},
+      {{"--", "-odd/name"}, "-odd/name", nullptr},
+      {{"-x", "--sim"}, nullptr, "-x"},
+      {{"--sim", "-x"}, nullptr, "-x"},
+      {{"-H43"}, nullptr, "-H43"},
+      {{"-"}, nullptr, "-"},
+      {{"foo"}, nullptr, "foo"},
+      {{"ttyUSB0"}, nullptr, "/dev/ttyUSB0"},  // says how a device is named
+      {{""}, nullptr, "empty"},
+      {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, nullptr, "/dev/ttyUSB1"},
+      {{"--device", "/dev/ttyUSB0", "/dev/ttyUSB1"}, nullptr, "/dev/ttyUSB1"},
+      {{"/dev/ttyUSB0", "--device", "/dev/ttyUSB1"}, nullptr, "--device"},
+      {{"/dev/ttyUSB0", "--sim"}, nullptr, "--sim"},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = Parse(c.args, "/dev/ttyACM0");
+    std::string what;
+    for (const auto& a : c.args) what += "[" + a + "] ";
+    if (c.mention == nullptr) {
+      EXPECT_STREQ(cl.error, "") << what;
+      EXPECT_STREQ(cl.device, c.device) << what;
+    } else {
+      EXPECT_NE(std::string(cl.error).find(c.mention), std::string::npos) << what << cl.error;
+      EXPECT_EQ(std::string(cl.error).find('\n'), std::string::npos) << what << cl.error;
     }
   }
 }

@@ -38,7 +38,7 @@ def make_dir(path):
 # The files of a station that has run the program before; every case starts with them but those
 # that show a first run in an empty directory.
 STATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "station")
-FIRST_RUN_CASES = {"first_run"}
+FIRST_RUN_CASES = {"first_run", "first_run_leave"}
 
 
 def copy_station(work):
@@ -235,10 +235,16 @@ def case_first_run(build, work):
     vorlane = os.path.join(build, "vorlane")
     try:
         t.start("%s --sim" % vorlane)
-        # The list is complete once its last port and the note under it are drawn.
-        screen = t.wait_for(r"Enter Com Port #(.|\n)*COM Port 4  /dev/ttyS3(.|\n)*This run uses")
+        # The list is complete once its last item and the note under it are drawn. It offers
+        # the machine's serial ports, COM1 (the built-in port, highlighted) whether or not.
+        screen = t.wait_for(r"Enter Com Port #(.|\n)*Other device or tcp:HOST:PORT(.|\n)*"
+                            r"This run uses")
+        expect("COM Port 1  /dev/ttyS0" in screen, screen)
         for port in range(4):
-            expect("COM Port %d  /dev/ttyS%d" % (port + 1, port) in screen, screen)
+            uart = "/sys/class/tty/ttyS%d/type" % port
+            if os.path.exists("/dev/ttyS%d" % port) and (
+                    not os.path.exists(uart) or open(uart).read().strip() != "0"):
+                expect("COM Port %d  /dev/ttyS%d" % (port + 1, port) in screen, screen)
         expect(re.search(r"This run uses /dev/\S+ instead", screen), screen)
         t.keys("Enter")
         t.wait_for(r"Hit Any Key to Continue")
@@ -323,7 +329,8 @@ def case_bad_device(build, work):
     """A device that cannot be opened is reported before the screen is taken over (no banner, no
     key to press) with its name and the reason, exit code 3; a permission gets the group's hint."""
     global RUN_AS
-    devices = [("/dev/vorlane-no-such-device", "No such file")]
+    devices = [("/dev/vorlane-no-such-device", "No such file"),
+               ("/etc/passwd", r"not a serial device \(a regular file\)")]
     sim = None
     if RUN_AS:
         # The root's controller: its pseudo-terminal is not the ordinary user's to open.
@@ -332,8 +339,10 @@ def case_bad_device(build, work):
             sim = Sim(build, "host")
         finally:
             RUN_AS = user
-        devices.append((sim.path, r"Permission denied; the device belongs to the group \w+: "
-                                  r"join it \(sudo adduser \$USER \w+\)"))
+        # Its group (tty) may only write to it: no group to join, only root may open it.
+        devices.append((sim.path, r"Permission denied; only root can open it"))
+        if os.path.exists("/dev/ttyS0") and os.stat("/dev/ttyS0").st_mode & 0o066 == 0:
+            devices.append(("/dev/ttyS0", r"Permission denied; only root can open it"))
     failures = []
     try:
         for device, reason in devices:
@@ -919,10 +928,13 @@ def case_setup_and_parameters(build, work):
         t.keys("Down", "Down")
         time.sleep(0.3)
         t.keys("Enter")
-        t.wait_for(r"Enter Com Port #")
-        t.keys("Down")
+        # COM2 by its path, whether or not this machine has it in the list.
+        t.wait_for(r"Enter Com Port #(.|\n)*Other device or tcp:HOST:PORT")
+        t.keys("NPage")
         time.sleep(0.3)
         t.keys("Enter")
+        t.wait_for(r"Enter Device Path or tcp:HOST:PORT")
+        t.keys("/dev/ttyS1", "Enter")
         t.wait_for(r"Connect PK-232 to Proper Port")
         t.keys("x")
         t.wait_for(r"Specify Com Port +\(Port 2\)", timeout=30)
@@ -1542,6 +1554,153 @@ def case_station_files_and_upload(build, work):
     sent = [line for line in lines if "tx frame 20 " in line]
     expect(any('"Station: IC-7300, 100W, G5RV\\x0D"' in line for line in sent) and
            any('"Antenna up 12 m\\x0D"' in line for line in sent), "uploaded lines: %r" % sent)
+
+
+# The serial device: chosen from the settings and the station's device file, named alone on the
+# command line, left at a first run, and locked by the device itself.
+
+def station_settings(work, com_port):
+    """The station's settings with COM port number com_port (0 to 3)."""
+    path = os.path.join(work, "PKDEF_.CFG")
+    with open(path) as f:
+        fields = f.read().split(" ")
+    fields[1] = str(com_port)
+    with open(path, "w") as f:
+        f.write(" ".join(fields))
+
+
+def write_user_file(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    if RUN_AS:
+        entry = pwd.getpwnam(RUN_AS)
+        os.chown(path, entry.pw_uid, entry.pw_gid)
+
+
+def one_line_refusal(t, work, command):
+    """Runs command, which must end before the screen is taken over; returns its exit code and
+    the lines of what it wrote to standard error, which the screen must show under the line
+    before it as they are."""
+    err = os.path.join(work, "err")
+    t.start("printf 'before\\n'; %s 2> %s; code=$?; cat %s; (exit $code)" % (command, err, err))
+    code = t.wait_exit(timeout=20)
+    with open(err) as f:
+        said = f.read()
+    expect([l for l in t.screen().split("\n") if l.strip()][:1] == ["before"], t.screen())
+    return code, ["before"] + said.rstrip("\n").split("\n")
+
+
+def case_station_device(build, work):
+    """The settings are read before the device is opened: a station on COM2 opens /dev/ttyS1 and
+    never /dev/ttyS0, and a station whose device file names its controller (a link to it, as a
+    stable /dev/serial/by-id name is) comes up on it with no option at all."""
+    vorlane = os.path.join(build, "vorlane")
+    # A COM port this machine lacks, so that the program ends at once, naming what it opened.
+    absent = [n for n in (1, 2, 3) if not os.path.exists("/dev/ttyS%d" % n)]
+    if absent:
+        station_settings(work, absent[0])
+        t = Tmux(work)
+        try:
+            code, lines = one_line_refusal(t, work, vorlane)
+            said = "".join(lines[1:])
+            expect(code == 3 and said.startswith("vorlane: cannot open /dev/ttyS%d" % absent[0])
+                   and "ttyS0" not in said, "exit %d:\n%s" % (code, "\n".join(lines)))
+        finally:
+            t.close()
+    sim = Sim(build, "host")
+    try:
+        os.symlink(sim.path, os.path.join(work, "pk232"))
+        write_user_file(os.path.join(work, "PKDEVICE.CFG"), "pk232\n")
+        t = Tmux(work)
+        try:
+            t.start(vorlane)
+            run_to_menu_and_exit(t)
+        finally:
+            t.close()
+        # A device file that names no device is refused before the screen is taken over.
+        write_user_file(os.path.join(work, "PKDEVICE.CFG"), "pk\x1b232\n")
+        t = Tmux(work)
+        try:
+            code, lines = one_line_refusal(t, work, vorlane)
+            said = "".join(lines[1:])
+            expect(code == 3 and "PKDEVICE.CFG names no device" in said,
+                   "exit %d:\n%s" % (code, "\n".join(lines)))
+        finally:
+            t.close()
+    finally:
+        sim.close()
+
+
+def case_lone_device(build, work):
+    """A lone path is the device, as serial terminals take it; an unknown option or word is a
+    usage error of one line, exit code 2, before the screen is taken over."""
+    vorlane = os.path.join(build, "vorlane")
+    sim = Sim(build, "host")
+    try:
+        t = Tmux(work)
+        try:
+            t.start("%s %s" % (vorlane, sim.path))
+            run_to_menu_and_exit(t)
+        finally:
+            t.close()
+    finally:
+        sim.close()
+    failures = []
+    for args, named in (("-x --sim", "-x"), ("--sim -x", "-x"), ("ttyUSB0", "ttyUSB0"),
+                        ("/dev/ttyS0 --sim", "--sim")):
+        t = Tmux(work)
+        try:
+            code, lines = one_line_refusal(t, work, "%s %s" % (vorlane, args))
+            if (code != 2 or len(lines) != 2 or not lines[1].startswith("vorlane: ")
+                    or named not in lines[1] or "--help" not in lines[1]):
+                failures.append("%s: exit %d, the screen shows:\n%s" % (args, code,
+                                                                          "\n".join(lines)))
+        finally:
+            t.close()
+    expect(not failures, "\n".join(failures))
+
+
+def case_first_run_leave(build, work):
+    """At the first run's COM port list Esc ends the program with exit code 0 and Ctrl-C as an
+    interrupt does (130); neither writes anything into the directory."""
+    vorlane = os.path.join(build, "vorlane")
+    for key, expected in (("Escape", 0), ("C-c", 130)):
+        t = Tmux(work)
+        try:
+            t.start("%s --sim" % vorlane)
+            t.wait_for(r"Enter Com Port #(.|\n)*Esc: leave without writing anything")
+            t.keys(key)
+            code = t.wait_exit()
+            expect(code == expected, "%s: exit code %d, not %d" % (key, code, expected))
+            expect("alternate=0" in t.modes(), t.modes())
+            left = [n for n in os.listdir(work) if n.upper().startswith("PK")]
+            expect(not left, "%s: files written: %s" % (key, left))
+        finally:
+            t.close()
+
+
+def case_device_lock_by_device(build, work):
+    """Two stations, each with a link of the same name to its own controller, run side by side:
+    each lock file is named from the device itself, so neither refuses the other."""
+    vorlane = os.path.join(build, "vorlane")
+    sims = [Sim(build, "host"), Sim(build, "host")]
+    sessions = []
+    try:
+        for n, sim in enumerate(sims):
+            station = make_dir(os.path.join(work, "station%d" % n))
+            copy_station(station)
+            os.symlink(sim.path, os.path.join(station, "pk232"))
+            t = Tmux(station)
+            sessions.append(t)
+            t.start("%s --device pk232" % vorlane)
+            open_menu(t)
+        for t in sessions:
+            exit_from_menu(t)
+    finally:
+        for t in sessions:
+            t.close()
+        for sim in sims:
+            sim.close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

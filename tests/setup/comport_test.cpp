@@ -68,7 +68,8 @@ TEST_F(ComPortTest, DeviceNamedForTheRunIsShownUnderTheList) {
   std::snprintf(SerialDeviceOverride, sizeof SerialDeviceOverride, "/dev/ttyUSB0");
   std::string screen;
   HeadlessPushAction([&] { screen = HeadlessScreenText(); });
-  HeadlessPushScan(ScanPgDn);
+  HeadlessPushScan(ScanPgDn);  // the last item asks for a path: COM4 is above it
+  HeadlessPushScan(ScanUp);
   HeadlessPushKeys("\r");
   ComPortMenu();
   EXPECT_NE(screen.find("This run uses /dev/ttyUSB0 instead"), std::string::npos) << screen;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/device_entry.h"
 #include "tests/fuzz/files_entry.h"
 #include "tests/support/program_state.h"
 
@@ -37,6 +38,7 @@ const Reader Readers[] = {
     {"config", ConfigInputSound, Bytes("0123456789-+xabcdefABCDEF .\t\r\n\x01\xff"), 600},
     {"defaults", DefaultsInputSound, Bytes(",,,,ON F0A\0\xff "), 1600},
     {"macros", MacroInputSound, Bytes("\r\n\x1a\x10\0ab"), 1400},
+    {"device", DeviceInputSound, Bytes("/dev/tyUSB0 \t\r\n\x01\x7f\xff"), 600},
 };
 
 TEST(FilesFuzzReplay, SeedsReadSoundly) {
