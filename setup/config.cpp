@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/colours.h"
 #include "link/serial.h"
@@ -114,6 +115,16 @@ static bool EndsName(uint8_t byte) {
   return byte <= ' ' || byte == 0x7F;
 }
 
+// A name is written as it is unless it holds a byte that would end it on reading, or begins with
+// the quote; then it is written between quotes, with a quote or a backslash inside taken literally
+// after a backslash. A name of a DOS-era file never begins with a quote, so those read as before.
+static bool NeedsQuotes(const char* name) {
+  if (name[0] == '"') return true;
+  for (const char* c = name; *c != '\0'; ++c)
+    if (EndsName(static_cast<uint8_t>(*c))) return true;
+  return false;
+}
+
 int ConfigFormat(const ProgramSettings& settings, char* line) {
   int length = 0;
   auto put = [&](const char* format, auto... args) {
@@ -129,9 +140,13 @@ int ConfigFormat(const ProgramSettings& settings, char* line) {
       put("%x", static_cast<unsigned>(static_cast<uint16_t>(settings.port_base)));
     } else {
       const char* name = NameOf(settings, field);
-      int n = 0;
-      while (name[n] != '\0' && !EndsName(static_cast<uint8_t>(name[n]))) ++n;
-      put("%.*s", n, name);
+      if (!NeedsQuotes(name)) {
+        put("%s", name);
+        continue;
+      }
+      put("\"");
+      for (const char* c = name; *c != '\0'; ++c) put(*c == '"' || *c == '\\' ? "\\%c" : "%c", *c);
+      put("\"");
     }
   }
   return length;
@@ -155,6 +170,28 @@ struct Scanner {
     *start = at;
     while (!AtEnd() && !EndsName(Peek())) ++at;
     return at - *start;
+  }
+  // A name at the cursor, bare or between quotes, into name (capacity bytes). False when the quote
+  // is never closed. A name too long for its field is not taken: *taken is then false, and the
+  // field keeps its value rather than a part of the name.
+  bool Name(char* name, size_t capacity, bool* taken) {
+    std::string found;
+    if (!AtEnd() && Peek() == '"') {
+      for (++at;; ++at) {
+        if (AtEnd()) return false;
+        if (Peek() == '"') break;
+        if (Peek() == '\\' && at + 1 < size) ++at;
+        found += static_cast<char>(Peek());
+      }
+      ++at;
+    } else {
+      size_t start = 0;
+      size_t length = Token(&start);
+      found.assign(reinterpret_cast<const char*>(text) + start, length);
+    }
+    *taken = found.size() < capacity;
+    if (*taken) std::memcpy(name, found.c_str(), found.size() + 1);
+    return true;
   }
 };
 
@@ -204,25 +241,21 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
     } else if (field < EditorField) {
       in.SkipSpace();
       if (in.AtEnd()) break;
-      size_t length = in.Token(&start);
-      if (length == 0) break;  // a control character where a name belongs
+      if (EndsName(in.Peek())) break;  // a control character where a name belongs
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
-      if (length >= capacity) length = capacity - 1;
-      std::memcpy(name, text + start, length);
-      name[length] = '\0';
+      bool taken = false;
+      if (!in.Name(name, capacity, &taken)) break;
     } else {
       // The program names may be empty: exactly one blank separates them from what is before,
       // so a blank right after the separator is an empty name. The end of the line ends them.
       if (in.AtEnd() || (in.Peek() != ' ' && in.Peek() != '\t')) break;
       ++in.at;
-      size_t length = in.Token(&start);
-      if (length == 0 && !in.AtEnd() && in.Peek() != ' ' && in.Peek() != '\t') break;
+      if (!in.AtEnd() && in.Peek() != ' ' && in.Peek() != '\t' && EndsName(in.Peek())) break;
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
-      if (length >= capacity) length = capacity - 1;
-      std::memcpy(name, text + start, length);
-      name[length] = '\0';
+      bool taken = false;
+      if (!in.Name(name, capacity, &taken)) break;
     }
     ++fields;
   }
@@ -234,22 +267,29 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
   return fields;
 }
 
+// The settings file on disk: PKDEF_.CFG, or its lower-case copy from a DOS disk.
+static std::string ConfigFile() {
+  return PcStationFile(ConfigFileName);
+}
+
 static int WriteConfigFile() {
   char line[ConfigLineSize];
   int length = ConfigFormat(ProgramConfig, line);
-  return PcReplaceFile(ConfigFileName, line, static_cast<size_t>(length));
+  return PcReplaceFile(ConfigFile().c_str(), line, static_cast<size_t>(length));
 }
 
 void ConfigLoad() {
-  if (!FileExists(ConfigFileName)) {
+  const std::string file = ConfigFile();
+  if (!FileExists(file.c_str())) {
     ComPortMenu();
-    if (WriteConfigFile() != 0) FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
+    if (int result = WriteConfigFile(); result != 0)
+      FileErrorBox(FileCanNotBeAssigned, ConfigFileName, result);
     return;
   }
   uint8_t text[ConfigReadSize];
-  int size = ReadFileBytes(ConfigFileName, text, sizeof text);
+  int size = ReadFileBytes(file.c_str(), text, sizeof text);
   if (size < 0) {
-    FileErrorBox(FileCanNotBeFound, ConfigFileName);
+    FileErrorBox(FileCanNotBeFound, ConfigFileName, size);
     return;
   }
   ConfigScan(text, static_cast<size_t>(size), &ProgramConfig);
@@ -261,5 +301,6 @@ void ConfigLoad() {
 }
 
 void ConfigSave() {
-  if (WriteConfigFile() != 0) FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
+  if (int result = WriteConfigFile(); result != 0)
+    FileErrorBox(FileCanNotBeAssigned, ConfigFileName, result);
 }

@@ -115,8 +115,8 @@ int DefaultsParse(const uint8_t* bytes, size_t size) {
 
 int DefaultsRead(const char* name) {
   uint8_t bytes[DefaultsFileSize];
-  int size = ReadFileBytes(name, bytes, sizeof bytes);
-  if (size < 0) return -1;
+  int size = ReadFileBytes(PcStationFile(name).c_str(), bytes, sizeof bytes);
+  if (size < 0) return size;
   DefaultsParse(bytes, static_cast<size_t>(size));
   return 0;
 }
@@ -124,5 +124,5 @@ int DefaultsRead(const char* name) {
 int DefaultsWrite(const char* name) {
   uint8_t bytes[DefaultsFileSize];
   int size = DefaultsFormat(bytes);
-  return PcReplaceFile(name, bytes, static_cast<size_t>(size));
+  return PcReplaceFile(PcStationFile(name).c_str(), bytes, static_cast<size_t>(size));
 }

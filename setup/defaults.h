@@ -25,7 +25,10 @@ int DefaultsFormat(uint8_t* bytes);
 // bytes keeps its value. Returns the number of fields taken.
 int DefaultsParse(const uint8_t* bytes, size_t size);
 
-// Reads the named file into the table; returns 0, or -1 when it cannot be opened or read.
+// Reads the named file into the table; returns 0, or a PcFileResult failure when it cannot be
+// opened or read. Where no file has the name, one that differs from it only in letter case is
+// taken (a station's files copied from a DOS disk), and written by DefaultsWrite.
 int DefaultsRead(const char* name);
-// Writes the table to the named file in one step; returns 0, or -1 (the old file unchanged).
+// Writes the table to the named file in one step; returns 0, or a PcFileResult failure (the old
+// file unchanged).
 int DefaultsWrite(const char* name);
