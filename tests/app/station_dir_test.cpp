@@ -20,6 +20,7 @@
 #include "tests/support/sim_line.h"
 #include "tests/support/temp_dir.h"
 #include "ui/keys.h"
+#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +56,12 @@ std::string Row(int row) {
   return text;
 }
 
+// The windows the program leaves open when its exit ends the run are closed whichever way a case
+// ends.
+struct WindowsClosedAtEnd {
+  ~WindowsClosedAtEnd() { WinCloseAll(); }
+};
+
 std::set<std::string> Listing() {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename());
@@ -74,6 +81,8 @@ TEST(StationDirectory, DosEraFilesInEitherCaseStartAndDownloadTheirParameters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     ResetProgramState(600000);
+    WindowsClosedAtEnd windows;
+    WinCloseAll();  // the program sets up its own screen and windows
     TempDir dir;
     const std::string defaults = DosDefaults();
     WriteBytes(c.settings, DosSettings);
