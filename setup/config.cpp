@@ -172,15 +172,15 @@ struct Scanner {
     return at - *start;
   }
   // A name at the cursor, bare or between quotes, into name (capacity bytes). False when the quote
-  // is never closed. A name too long for its field is not taken: *taken is then false, and the
-  // field keeps its value rather than a part of the name.
+  // is never closed or holds a NUL. A name too long for its field is not taken: *taken is then
+  // false, and the field keeps its value rather than a part of the name.
   bool Name(char* name, size_t capacity, bool* taken) {
     std::string found;
     if (!AtEnd() && Peek() == '"') {
       for (++at;; ++at) {
-        if (AtEnd()) return false;
+        if (AtEnd() || Peek() == '\0') return false;
         if (Peek() == '"') break;
-        if (Peek() == '\\' && at + 1 < size) ++at;
+        if (Peek() == '\\' && at + 1 < size && text[at + 1] != '\0') ++at;
         found += static_cast<char>(Peek());
       }
       ++at;
@@ -245,7 +245,12 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
       bool taken = false;
+      const std::string before = name;
       if (!in.Name(name, capacity, &taken)) break;
+      if (name[0] == '\0') {  // "" cannot stand where a name must be: it would not read back
+        std::memcpy(name, before.c_str(), before.size() + 1);
+        break;
+      }
     } else {
       // The program names may be empty: exactly one blank separates them from what is before,
       // so a blank right after the separator is an empty name. The end of the line ends them.

@@ -235,6 +235,10 @@ const ScanCase ScanCases[] = {
      }},
     {"a quote never closed ends the reading", BuiltinWith(33, "\"PKDEF_.DEF 3f8"), 32,
      [](const ProgramSettings& s) { EXPECT_STREQ(s.defaults_file, "PKDEF_.DEF"); }},
+    {"an empty quoted name where a name must be ends the reading", BuiltinWith(35, "\"\""), 34,
+     [](const ProgramSettings& s) { EXPECT_STREQ(s.call_file, "PKCALL.DEF"); }},
+    {"a NUL inside quotes ends the reading", BuiltinWith(35, std::string("\"a\0b\"", 5)), 34,
+     [](const ProgramSettings& s) { EXPECT_STREQ(s.call_file, "PKCALL.DEF"); }},
     {"program names with blanks",
      std::string(BuiltinLine).substr(0, sizeof BuiltinLine - 3) + "my editor fax xfer", 39,
      [](const ProgramSettings& s) {
