@@ -76,10 +76,9 @@ TEST_F(StationFilesTest, FifoInAFilesPlaceNeverBlocksAnyOpen) {
               return PcReadFile("PK.MAC", 100, &bytes) == PcFileNotRegular ? 0 : 1;
             }),
             0);
-  EXPECT_EQ(InChild([] {
-              return PcAppendWhole("PK.MAC", "head", "record") == PcFileNotRegular ? 0 : 1;
-            }),
-            0);
+  EXPECT_EQ(
+      InChild([] { return PcAppendWhole("PK.MAC", "head", "record") == PcFileNotRegular ? 0 : 1; }),
+      0);
   EXPECT_EQ(PcReplaceFile("PK.MAC", "x", 1), PcFileNotRegular);
   EXPECT_EQ(PcOpenFile("/dev/null", "rb"), nullptr) << "a device is no file of the station";
 }
@@ -176,12 +175,10 @@ TEST_F(StationFilesTest, FixedNamesAreFoundInAnyLetterCase) {
     const char* name;
     const char* found;
   } cases[] = {
-      {"PKDEF_.CFG", "pkdef_.cfg"},
-      {"club/PK.MAC", "club/Pk.Mac"},
-      {"PKMES.1", "PKMES.1"},      // the exact name first
-      {"PKMES.2", "PKMES.2"},      // nothing there: the name itself, to be created
-      {"Pkdef_.Cfg", "pkdef_.cfg"},
-      {"nodir/PK.MAC", "nodir/PK.MAC"},
+      {"PKDEF_.CFG", "pkdef_.cfg"}, {"club/PK.MAC", "club/Pk.Mac"},
+      {"PKMES.1", "PKMES.1"},  // the exact name first
+      {"PKMES.2", "PKMES.2"},  // nothing there: the name itself, to be created
+      {"Pkdef_.Cfg", "pkdef_.cfg"}, {"nodir/PK.MAC", "nodir/PK.MAC"},
   };
   for (const auto& c : cases) EXPECT_EQ(PcStationFile(c.name), c.found) << c.name;
 }
@@ -202,9 +199,9 @@ TEST_F(StationFilesTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
     uid_t dir_owner;
     bool followed;
   };
-  for (Case c : {Case{01777, Other, 0, false}, Case{0777, Other, 0, false},
-                 Case{0775, Other, 0, false}, Case{01777, 0, 0, true},
-                 Case{01777, Other, Other, true}, Case{0755, Other, 0, true}}) {
+  for (Case c :
+       {Case{01777, Other, 0, false}, Case{0777, Other, 0, false}, Case{0775, Other, 0, false},
+        Case{01777, 0, 0, true}, Case{01777, Other, Other, true}, Case{0755, Other, 0, true}}) {
     SCOPED_TRACE(testing::Message() << std::oct << c.dir_mode << std::dec << " link of "
                                     << c.link_owner << " in a directory of " << c.dir_owner);
     fs::remove_all("shared");
@@ -212,9 +209,9 @@ TEST_F(StationFilesTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
     WriteBytes("home/notes.txt", "victim's notes");
     fs::remove("home/target.log");
     ASSERT_EQ(mkdir("shared", 0700), 0);
-    for (auto [link, target] : {std::pair{"PKDEF_.CFG", "settings.txt"},
-                                std::pair{"PKQSO.ADI", "notes.txt"}, std::pair{"PK.LOG", "target.log"},
-                                std::pair{"PK.MAC", "notes.txt"}}) {
+    for (auto [link, target] :
+         {std::pair{"PKDEF_.CFG", "settings.txt"}, std::pair{"PKQSO.ADI", "notes.txt"},
+          std::pair{"PK.LOG", "target.log"}, std::pair{"PK.MAC", "notes.txt"}}) {
       const std::string at = std::string("shared/") + link;
       ASSERT_EQ(symlink((home + "/" + target).c_str(), at.c_str()), 0);
       ASSERT_EQ(lchown(at.c_str(), c.link_owner, c.link_owner), 0);
