@@ -194,13 +194,36 @@ TEST_F(MenusTest, SaveConfigurationStoresTheProgramNames) {
   Down(8);
   HeadlessPushKeys("\r/usr/bin/vi\r");  // Specify Editor
   HeadlessPushScan(ScanDown);
-  HeadlessPushKeys("\rfaxer\r");  // FAX Program (up to 11 characters)
+  HeadlessPushKeys("\rfaxer\r");  // FAX Program
   HeadlessPushScan(ScanPgUp);
   HeadlessPushKeys("\r");  // Save Configuration
   LeaveMenu();
   FilesMenu();
   std::string file = ReadBytes("PKDEF_.CFG");
   EXPECT_EQ(file.substr(file.find("PKCALL.DAT ")), "PKCALL.DAT /usr/bin/vi faxer ") << file;
+}
+
+// The FAX and transfer program names were cut to 11 characters, and a name with a blank was saved
+// cut at the blank: both are taken and saved whole, and read back so.
+TEST_F(MenusTest, ProgramNamesAreTakenWholeAndReadBackAfterSaving) {
+  const std::string xfer = "/opt/my tools/" + std::string(200, 'x') + " --port";
+  Down(8);
+  HeadlessPushKeys("\rnano -w\r");  // Specify Editor
+  HeadlessPushScan(ScanDown);
+  HeadlessPushKeys("\r/usr/local/bin/multimon-ng\r");  // FAX Program
+  HeadlessPushScan(ScanDown);
+  HeadlessPushKeys("\r" + xfer + "\r");  // External Xfer Program
+  HeadlessPushScan(ScanPgUp);
+  HeadlessPushKeys("\r");  // Save Configuration
+  LeaveMenu();
+  FilesMenu();
+  EXPECT_EQ(HeadlessPending(), 0u);
+  EXPECT_STREQ(ProgramConfig.fax_program, "/usr/local/bin/multimon-ng");
+  ProgramConfig = ProgramSettings{};
+  ConfigLoad();
+  EXPECT_STREQ(ProgramConfig.editor, "nano -w");
+  EXPECT_STREQ(ProgramConfig.fax_program, "/usr/local/bin/multimon-ng");
+  EXPECT_EQ(std::string(ProgramConfig.transfer_program), xfer);
 }
 
 TEST_F(MenusTest, ColourChosenForASlotIsUsedSavedAndLoadedAgain) {
