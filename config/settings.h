@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/files.h"
 #include "pc/video.h"
 
 #include "config/colours.h"
@@ -24,13 +25,14 @@ struct ProgramSettings {
                                       18, 27, 32, 23, 3,  33, 3, 33, 3, 33};
   int16_t reserved = 1;
   int16_t scroll_back_size = 200;
-  char defaults_file[14] = "PKDEF_.DEF";
+  // Names of files and programs: room for a Linux path (PathNameMax characters), kept as typed.
+  char defaults_file[PathNameSize] = "PKDEF_.DEF";
   int16_t port_base = 0x3F8;
-  char call_file[14] = "PKCALL.DEF";
-  char call_data_file[14] = "PKCALL.DAT";
-  char editor[66] = "";
-  char fax_program[14] = "";
-  char transfer_program[14] = "";
+  char call_file[PathNameSize] = "PKCALL.DEF";
+  char call_data_file[PathNameSize] = "PKCALL.DAT";
+  char editor[PathNameSize] = "";
+  char fax_program[PathNameSize] = "";
+  char transfer_program[PathNameSize] = "";
 };
 extern ProgramSettings ProgramConfig;
 

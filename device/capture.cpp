@@ -55,7 +55,7 @@ void CaptureToggleHold() {
 int CaptureWrite(const uint8_t* bytes, int count) {
   if (CaptureState.stream == nullptr || CaptureState.hold || count <= 0) return 0;
   if (CaptureState.named && !StillThere()) {
-    std::FILE* fresh = std::fopen(CaptureState.name, "ab");
+    std::FILE* fresh = PcOpenFile(CaptureState.name, "ab");
     if (fresh == nullptr) {
       Fail(CaptureNoticeWriteFailed, errno);
       return -1;
@@ -85,7 +85,7 @@ int CaptureResume() {
   if (!CaptureState.suspended) return 0;
   CaptureState.suspended = false;
   const bool hold = CaptureState.hold;
-  std::FILE* stream = std::fopen(CaptureState.name, "ab");
+  std::FILE* stream = PcOpenFile(CaptureState.name, "ab");
   if (stream == nullptr) {
     Fail(CaptureNoticeReopenFailed, errno);
     return -1;

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int FileNameSize = 65;  // 64 characters and the NUL
+#include "pc/files.h"
+
+constexpr int FileNameSize = PathNameSize;
 
 // Why a capture changed on its own, until a terminal screen has told the operator.
 enum CaptureNoticeKind : int {

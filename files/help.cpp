@@ -41,8 +41,10 @@ static bool IsFile(const std::string& path) {
 HelpFiles HelpLocate() {
   HelpFiles files;
   files.indexed = IndexedName;
-  if (IsFile(SourceName)) {
-    files.source = SourceName;
+  // A station's HELP.FIL copied from a DOS disk may be in lower case.
+  const std::string here = PcStationFile(SourceName);
+  if (IsFile(here)) {
+    files.source = here;
     return files;
   }
   const char* env = std::getenv("VORLANE_DATA");
@@ -187,7 +189,7 @@ int BuildHelpFile() {
 static bool LoadHeader(const std::string& path) {
   long long size = PcRegularFileSize(path.c_str());
   if (size < 0) return false;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* in = PcOpenFile(path.c_str(), "rb");
   if (in == nullptr) return false;
   uint8_t header[HelpHeaderSize];
   bool read = std::fread(header, 1, sizeof header, in) == sizeof header;
@@ -262,7 +264,7 @@ static void PutTopicRow(int row, int col, int width, const std::string& text, si
 
 void ShowHelp(int topic, int row, int col) {
   if (HelpIndex.count == 0 || topic < 0 || topic >= HelpIndex.count) return;
-  std::FILE* in = std::fopen(HelpIndex.path.c_str(), "rb");
+  std::FILE* in = PcOpenFile(HelpIndex.path.c_str(), "rb");
   if (in == nullptr) return;
   bool small = topic >= HelpSmallFirst && topic <= HelpSmallLast;
   int height = small ? 10 : 22;

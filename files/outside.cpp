@@ -22,12 +22,14 @@
 #include "ui/video.h"
 #include "ui/window.h"
 
-char LastViewName[65] = "";
-char LastEditName[65] = "";
+char LastViewName[PathNameSize] = "";
+char LastEditName[PathNameSize] = "";
 
 namespace {
 
-constexpr int NameMax = 64;
+constexpr int NameMax = PathNameMax;
+constexpr int NameRows = 2;
+constexpr int NameWidth = 66;
 constexpr int ItemTyped = 7;
 
 const char* const FileItems[] = {
@@ -109,15 +111,18 @@ void RunEditor(const char* file) {
 
 // Asks for a file name in the wide box; returns false on Esc. An empty answer keeps last.
 bool AskName(int what, char* last) {
-  TextWindow* w = WinOpen(9, 6, 2, 66, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
+  // Two rows, and more for as long a name as a path may be (the field never reaches the last cell).
+  const int rows = std::max(NameRows, NameMax / NameWidth + 1);
+  TextWindow* w =
+      WinOpen(9, 6, rows, NameWidth, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
   WinTitle(w, what == OutsideView ? " Enter File to View " : " Enter File to Edit ");
-  char text[NameMax + 1];
+  char text[NameMax + 2];
   std::snprintf(text, sizeof text, "%s", last);
   WinGoto(w, 0, 0);
   LineEdit(w, text, NameMax);
   WinClose(w);
   if (static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0') return false;
-  if (text[0] != '\0') std::snprintf(last, NameMax + 1, "%s", text);
+  if (text[0] != '\0') std::snprintf(last, NameMax + 1, "%.*s", NameMax, text);
   return true;
 }
 
@@ -183,8 +188,10 @@ void ViewOrEditFile(int what) {
 
   char* last = what == OutsideView ? LastViewName : LastEditName;
   const char* file = nullptr;
+  std::string fixed;
   if (item < ItemTyped) {
-    file = FileNames[item];
+    fixed = PcStationFile(FileNames[item]);  // a copy from a DOS disk may be in lower case
+    file = fixed.c_str();
   } else if (item == ItemTyped && AskName(what, last)) {
     file = last;
   }

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/files.h"
+
 enum OutsideWhat { OutsideView, OutsideEdit };
 
-// The last names typed for viewing and for editing (64 characters), for the run.
-extern char LastViewName[65];
-extern char LastEditName[65];
+// The last names typed for viewing and for editing (PathNameMax characters), for the run.
+extern char LastViewName[PathNameSize];
+extern char LastEditName[PathNameSize];
 
 // The " Specify File to View " or " Specify File to Edit " menu and the viewing or editing of the
 // file chosen.

@@ -436,7 +436,7 @@ int ViewReadLine(std::FILE* file, const LineIndex& index, size_t k, char* text) 
 
 int ViewFile(const char* name) {
   if (name == nullptr || name[0] == '\0' || !IsRegularFile(name)) return ViewCannotOpen;
-  std::FILE* file = std::fopen(name, "rb");
+  std::FILE* file = PcOpenFile(name, "rb");
   if (file == nullptr) return ViewCannotOpen;
   // Every read goes to the file itself: a file that changes while it is shown is read as it is
   // now, and the index and the search read in blocks of their own.

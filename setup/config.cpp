@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/colours.h"
 #include "link/serial.h"
@@ -115,6 +116,16 @@ static bool EndsName(uint8_t byte) {
   return byte <= ' ' || byte == 0x7F;
 }
 
+// A name is written as it is unless it holds a byte that would end it on reading, or begins with
+// the quote; then it is written between quotes, with a quote or a backslash inside taken literally
+// after a backslash. A name of a DOS-era file never begins with a quote, so those read as before.
+static bool NeedsQuotes(const char* name) {
+  if (name[0] == '"') return true;
+  for (const char* c = name; *c != '\0'; ++c)
+    if (EndsName(static_cast<uint8_t>(*c))) return true;
+  return false;
+}
+
 int ConfigFormat(const ProgramSettings& settings, char* line) {
   int length = 0;
   auto put = [&](const char* format, auto... args) {
@@ -130,9 +141,13 @@ int ConfigFormat(const ProgramSettings& settings, char* line) {
       put("%x", static_cast<unsigned>(static_cast<uint16_t>(settings.port_base)));
     } else {
       const char* name = NameOf(settings, field);
-      int n = 0;
-      while (name[n] != '\0' && !EndsName(static_cast<uint8_t>(name[n]))) ++n;
-      put("%.*s", n, name);
+      if (!NeedsQuotes(name)) {
+        put("%s", name);
+        continue;
+      }
+      put("\"");
+      for (const char* c = name; *c != '\0'; ++c) put(*c == '"' || *c == '\\' ? "\\%c" : "%c", *c);
+      put("\"");
     }
   }
   return length;
@@ -156,6 +171,28 @@ struct Scanner {
     *start = at;
     while (!AtEnd() && !EndsName(Peek())) ++at;
     return at - *start;
+  }
+  // A name at the cursor, bare or between quotes, into name (capacity bytes). False when the quote
+  // is never closed or holds a NUL. A name too long for its field is not taken: *taken is then
+  // false, and the field keeps its value rather than a part of the name.
+  bool Name(char* name, size_t capacity, bool* taken) {
+    std::string found;
+    if (!AtEnd() && Peek() == '"') {
+      for (++at;; ++at) {
+        if (AtEnd() || Peek() == '\0') return false;
+        if (Peek() == '"') break;
+        if (Peek() == '\\' && at + 1 < size && text[at + 1] != '\0') ++at;
+        found += static_cast<char>(Peek());
+      }
+      ++at;
+    } else {
+      size_t start = 0;
+      size_t length = Token(&start);
+      found.assign(reinterpret_cast<const char*>(text) + start, length);
+    }
+    *taken = found.size() < capacity;
+    if (*taken) std::memcpy(name, found.c_str(), found.size() + 1);
+    return true;
   }
 };
 
@@ -205,25 +242,26 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
     } else if (field < EditorField) {
       in.SkipSpace();
       if (in.AtEnd()) break;
-      size_t length = in.Token(&start);
-      if (length == 0) break;  // a control character where a name belongs
+      if (EndsName(in.Peek())) break;  // a control character where a name belongs
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
-      if (length >= capacity) length = capacity - 1;
-      std::memcpy(name, text + start, length);
-      name[length] = '\0';
+      bool taken = false;
+      const std::string before = name;
+      if (!in.Name(name, capacity, &taken)) break;
+      if (name[0] == '\0') {  // "" cannot stand where a name must be: it would not read back
+        std::memcpy(name, before.c_str(), before.size() + 1);
+        break;
+      }
     } else {
       // The program names may be empty: exactly one blank separates them from what is before,
       // so a blank right after the separator is an empty name. The end of the line ends them.
       if (in.AtEnd() || (in.Peek() != ' ' && in.Peek() != '\t')) break;
       ++in.at;
-      size_t length = in.Token(&start);
-      if (length == 0 && !in.AtEnd() && in.Peek() != ' ' && in.Peek() != '\t') break;
+      if (!in.AtEnd() && in.Peek() != ' ' && in.Peek() != '\t' && EndsName(in.Peek())) break;
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
-      if (length >= capacity) length = capacity - 1;
-      std::memcpy(name, text + start, length);
-      name[length] = '\0';
+      bool taken = false;
+      if (!in.Name(name, capacity, &taken)) break;
     }
     ++fields;
   }
@@ -235,17 +273,23 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
   return fields;
 }
 
+// The settings file on disk: PKDEF_.CFG, or its lower-case copy from a DOS disk.
+static std::string ConfigFile() {
+  return PcStationFile(ConfigFileName);
+}
+
 static int WriteConfigFile() {
   char line[ConfigLineSize];
   int length = ConfigFormat(ProgramConfig, line);
-  return PcReplaceFile(ConfigFileName, line, static_cast<size_t>(length));
+  return PcReplaceFile(ConfigFile().c_str(), line, static_cast<size_t>(length));
 }
 
 int ConfigRead() {
-  if (!FileExists(ConfigFileName)) return 1;
+  const std::string file = ConfigFile();
+  if (!FileExists(file.c_str())) return 1;
   uint8_t text[ConfigReadSize];
-  int size = ReadFileBytes(ConfigFileName, text, sizeof text);
-  if (size < 0) return -1;
+  int size = ReadFileBytes(file.c_str(), text, sizeof text);
+  if (size < 0) return size;
   ConfigScan(text, static_cast<size_t>(size), &ProgramConfig);
   if (MailOverride != -1) ProgramConfig.save_restore_mail = MailOverride;
   return 0;
@@ -258,12 +302,14 @@ int ConfigLoad() {
   if (read == 1) {
     int menu = ComPortMenu(true);
     if (menu != ComPortChosen) return menu;
-    if (WriteConfigFile() != 0) FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
-    if (DeviceFileWrite() != 0) FileErrorBox(FileCanNotBeAssigned, DeviceFileName);
+    if (int result = WriteConfigFile(); result != 0)
+      FileErrorBox(FileCanNotBeAssigned, ConfigFileName, result);
+    if (int result = DeviceFileWrite(); result != 0)
+      FileErrorBox(FileCanNotBeAssigned, DeviceFileName, result);
     return ComPortChosen;
   }
   if (read < 0) {
-    FileErrorBox(FileCanNotBeFound, ConfigFileName);
+    FileErrorBox(FileCanNotBeFound, ConfigFileName, read);
     return ComPortChosen;
   }
   if (!VideoMonochrome()) {
@@ -274,9 +320,10 @@ int ConfigLoad() {
 }
 
 void ConfigSave() {
-  if (WriteConfigFile() != 0) {
-    FileErrorBox(FileCanNotBeAssigned, ConfigFileName);
+  if (int result = WriteConfigFile(); result != 0) {
+    FileErrorBox(FileCanNotBeAssigned, ConfigFileName, result);
     return;
   }
-  if (DeviceFileWrite() != 0) FileErrorBox(FileCanNotBeAssigned, DeviceFileName);
+  if (int result = DeviceFileWrite(); result != 0)
+    FileErrorBox(FileCanNotBeAssigned, DeviceFileName, result);
 }

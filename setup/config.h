@@ -14,22 +14,27 @@
 #include "config/settings.h"
 
 constexpr char ConfigFileName[] = "PKDEF_.CFG";
-// Longest line the writer makes (39 fields at their longest) and the most the reader looks at.
-constexpr int ConfigLineSize = 512;
-constexpr int ConfigReadSize = 4096;
+// Longest line the writer makes (39 fields at their longest, six names of PathNameMax bytes each
+// quoted with every byte escaped) and the most the reader looks at.
+constexpr int ConfigLineSize = 4096;
+constexpr int ConfigReadSize = 8192;
 constexpr int ConfigFieldCount = 39;
 
 // The line for settings, NUL-terminated in line (ConfigLineSize bytes); returns its length. A
-// name is written up to its first blank or control character, which would end it on reading.
+// name with a blank or a control character in it, or one that begins with a quote, is written
+// between quotes ("my file.def"), a quote or backslash inside it after a backslash, so that it
+// reads back whole; every other name as it is, as the DOS-era files have them.
 int ConfigFormat(const ProgramSettings& settings, char* line);
 // Reads the items of text (size bytes) into settings in field order; returns how many fields were
-// read (0 to 39), taken or not. Names are cut to their capacity. An item that is no number where
-// a number belongs ends the reading there.
+// read (0 to 39), taken or not. An item that is no number where
+// a number belongs, or a quoted name that is never closed, ends the reading there. A name too long
+// for its field (PathNameMax) is not taken: the field keeps its value.
 int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings);
 
 // Reads PKDEF_.CFG into ProgramConfig, with the mail override of the command line over
 // "Save/Restore Mail"; nothing is shown. Returns 0 when it was read, 1 when there is no file (a
-// first run), -1 when it cannot be read (the settings then stay as they were).
+// first run), a negative PcFileResult when it cannot be read (the settings then stay as they
+// were).
 int ConfigRead();
 // Reads PKDEF_.CFG and the station's device file (setup/devicefile.h) into the settings. When
 // the settings file does not exist (a first run), the COM port list asks for the device and both

@@ -191,8 +191,8 @@ int DefaultsParse(const uint8_t* bytes, size_t size, DefaultsRejects* rejects) {
 int DefaultsRead(const char* name, DefaultsRejects* rejects) {
   if (rejects != nullptr) rejects->count = 0;
   uint8_t bytes[DefaultsFileSize];
-  int size = ReadFileBytes(name, bytes, sizeof bytes);
-  if (size < 0) return -1;
+  int size = ReadFileBytes(PcStationFile(name).c_str(), bytes, sizeof bytes);
+  if (size < 0) return size;
   DefaultsParse(bytes, static_cast<size_t>(size), rejects);
   return 0;
 }
@@ -200,7 +200,7 @@ int DefaultsRead(const char* name, DefaultsRejects* rejects) {
 int DefaultsWrite(const char* name) {
   uint8_t bytes[DefaultsFileSize];
   int size = DefaultsFormat(bytes);
-  return PcReplaceFile(name, bytes, static_cast<size_t>(size));
+  return PcReplaceFile(PcStationFile(name).c_str(), bytes, static_cast<size_t>(size));
 }
 
 void DefaultsFieldName(int field, char* name, size_t size) {

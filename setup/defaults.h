@@ -34,12 +34,16 @@ struct DefaultsRejects {
 // (when given). Returns the number of fields read.
 int DefaultsParse(const uint8_t* bytes, size_t size, DefaultsRejects* rejects = nullptr);
 
-// Reads the named file into the table; returns 0, or -1 when it cannot be opened or read.
+// Reads the named file into the table; returns 0, or a PcFileResult failure when it cannot be
+// opened or read. Where no file has the name, one that differs from it only in letter case is
+// taken (a station's files copied from a DOS disk), and written by DefaultsWrite. The fields whose
+// values were not taken are noted in rejects, when given.
 int DefaultsRead(const char* name, DefaultsRejects* rejects = nullptr);
 // The name of a field as the setup screens show it ("3RDPARTY", "BEACON", "CFROM", "CFROM 3").
 void DefaultsFieldName(int field, char* name, size_t size);
 // The " Error " box that names the fields of the named file that were not taken and says that
 // their built-in values are used, until a key; nothing when all were taken.
 void DefaultsRejectBox(const char* file_name, const DefaultsRejects& rejects);
-// Writes the table to the named file in one step; returns 0, or -1 (the old file unchanged).
+// Writes the table to the named file in one step; returns 0, or a PcFileResult failure (the old
+// file unchanged).
 int DefaultsWrite(const char* name);

@@ -9,10 +9,11 @@ bool FileExists(const char* name) {
 }
 
 int ReadFileBytes(const char* name, uint8_t* bytes, size_t capacity) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return -1;
+  int result = PcFileOk;
+  std::FILE* file = PcOpenFile(name, "rb", &result);
+  if (file == nullptr) return result;
   size_t count = std::fread(bytes, 1, capacity, file);
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  return failed ? -1 : static_cast<int>(count);
+  return failed ? PcFileFailed : static_cast<int>(count);
 }

@@ -31,18 +31,17 @@ static const char* const FilesItems[] = {
 };
 constexpr int FilesCount = static_cast<int>(std::size(FilesItems));
 
-// Asks for a new name of the defaults or macro file; a non-empty answer becomes the name with
-// its extension.
-static void SetFileName(char* name, size_t size, const char* mode, const char* kind,
-                        const char* extension) {
-  char scratch[20];
+// Asks for a new name of the defaults or macro file (name holds PathNameSize bytes); a non-empty
+// answer becomes the name as typed, with the extension when it has none. The field leaves room
+// for the extension, so nothing typed is ever cut.
+static void SetFileName(char* name, const char* mode, const char* kind, const char* extension) {
+  char scratch[PathNameSize];
   std::snprintf(scratch, sizeof scratch, "%s", name);
-  FileNamePrompt(12, false, mode, scratch, kind);
+  const int longest = PathNameMax - static_cast<int>(std::strlen(extension));
+  FileNamePrompt(longest, false, mode, scratch, kind);
   if (scratch[0] == '\0') return;
   NormaliseFileName(scratch, extension);
-  size_t n = std::min(std::strlen(scratch), size - 1);
-  std::memcpy(name, scratch, n);
-  name[n] = '\0';
+  std::memcpy(name, scratch, std::strlen(scratch) + 1);
 }
 
 static void CarryOut(int item) {
@@ -51,16 +50,16 @@ static void CarryOut(int item) {
       ConfigSave();
       break;
     case 1:
-      if (DefaultsWrite(ProgramConfig.defaults_file) != 0)
-        FileErrorBox(FileCanNotBeAssigned, ProgramConfig.defaults_file);
+      if (int result = DefaultsWrite(ProgramConfig.defaults_file); result != 0)
+        FileErrorBox(FileCanNotBeAssigned, ProgramConfig.defaults_file, result);
       break;
     case 2:
       ConfigLoad();
       break;
     case 3: {
       DefaultsRejects rejects;
-      if (DefaultsRead(ProgramConfig.defaults_file, &rejects) != 0) {
-        FileErrorBox(FileCanNotBeFound, ProgramConfig.defaults_file);
+      if (int result = DefaultsRead(ProgramConfig.defaults_file, &rejects); result != 0) {
+        FileErrorBox(FileCanNotBeFound, ProgramConfig.defaults_file, result);
       } else {
         DefaultsRejectBox(ProgramConfig.defaults_file, rejects);
         ControllerInit();
@@ -68,26 +67,29 @@ static void CarryOut(int item) {
       break;
     }
     case 4:
-      SetFileName(ProgramConfig.defaults_file, sizeof ProgramConfig.defaults_file, "w", "Default",
-                  ".DEF");
+      SetFileName(ProgramConfig.defaults_file, "w", "Default", ".DEF");
       break;
     case 5:
-      SetFileName(MacroFileName, sizeof MacroFileName, "wt", "Macro", ".MAC");
+      SetFileName(MacroFileName, "wt", "Macro", ".MAC");
       break;
     case 6:
-      if (MacrosWrite(MacroFileName) != 0) FileErrorBox(FileCanNotBeAssigned, MacroFileName);
+      if (int result = MacrosWrite(MacroFileName); result != 0)
+        FileErrorBox(FileCanNotBeAssigned, MacroFileName, result);
       break;
     case 7:
-      if (MacrosRead(MacroFileName) != 0) FileErrorBox(FileCanNotBeFound, MacroFileName);
+      if (int result = MacrosRead(MacroFileName); result != 0)
+        FileErrorBox(FileCanNotBeFound, MacroFileName, result);
       break;
     case 8:
-      ProgramNamePrompt(ProgramConfig.editor, 65, " Enter Editor Name (Drive:\\path\\editor) ");
+      ProgramNamePrompt(ProgramConfig.editor, PathNameMax,
+                        " Enter Editor Name (Drive:\\path\\editor) ");
       break;
     case 9:
-      ProgramNamePrompt(ProgramConfig.fax_program, 11, " Enter FAX Program Name ");
+      ProgramNamePrompt(ProgramConfig.fax_program, PathNameMax, " Enter FAX Program Name ");
       break;
     case 10:
-      ProgramNamePrompt(ProgramConfig.transfer_program, 11, " Enter External Xfer Program Name ");
+      ProgramNamePrompt(ProgramConfig.transfer_program, PathNameMax,
+                        " Enter External Xfer Program Name ");
       break;
     default:
       break;

@@ -14,7 +14,7 @@ constexpr uint8_t CtrlZ = 0x1A;
 constexpr uint8_t Cr = 0x0D;
 constexpr uint8_t Lf = 0x0A;
 
-char MacroFileName[14] = "PK.MAC";
+char MacroFileName[PathNameSize] = "PK.MAC";
 
 int MacroFormat(uint8_t* bytes) {
   int length = 0;
@@ -51,8 +51,8 @@ int MacroParse(const uint8_t* bytes, size_t size) {
 
 int MacrosRead(const char* name) {
   uint8_t bytes[MacroFileMaxSize];
-  int size = ReadFileBytes(name, bytes, sizeof bytes);
-  if (size < 0) return -1;
+  int size = ReadFileBytes(PcStationFile(name).c_str(), bytes, sizeof bytes);
+  if (size < 0) return size;
   MacroParse(bytes, static_cast<size_t>(size));
   return 0;
 }
@@ -60,7 +60,7 @@ int MacrosRead(const char* name) {
 int MacrosWrite(const char* name) {
   uint8_t bytes[MacroFileMaxSize];
   int size = MacroFormat(bytes);
-  return PcReplaceFile(name, bytes, static_cast<size_t>(size));
+  return PcReplaceFile(PcStationFile(name).c_str(), bytes, static_cast<size_t>(size));
 }
 
 void MacroFileReset() {

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/files.h"
+
 constexpr int MacroRecordSize = 61;
 constexpr int MacroFileMaxSize = 2 * 10 * MacroRecordSize;  // every byte a line feed
 
 // The macro file's name for the run (not stored in the settings).
-extern char MacroFileName[14];
+extern char MacroFileName[PathNameSize];
 
 // The file's bytes for the macros into bytes (MacroFileMaxSize); returns their count. The bytes
 // after each text's NUL are written as zeros.
@@ -22,9 +24,11 @@ int MacroFormat(uint8_t* bytes);
 // text. Returns the number of records taken (a cut one included).
 int MacroParse(const uint8_t* bytes, size_t size);
 
-// Reads the named file into the macros; returns 0, or -1 when it cannot be opened or read.
+// Reads the named file into the macros; returns 0, or a PcFileResult failure when it cannot be
+// opened or read. As with the defaults file, a name differing only in letter case is found.
 int MacrosRead(const char* name);
-// Writes the macros to the named file in one step; returns 0, or -1 (the old file unchanged).
+// Writes the macros to the named file in one step; returns 0, or a PcFileResult failure (the old
+// file unchanged).
 int MacrosWrite(const char* name);
 
 // The macro file name back to PK.MAC.

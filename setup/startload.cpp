@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "device/init.h"
+#include "pc/files.h"
 #include "setup/configmenu.h"
 #include "setup/defaults.h"
 #include "setup/filebytes.h"
@@ -10,16 +11,16 @@
 
 void StartupLoad() {
   DefaultsRejects rejects;
-  bool read = DefaultsRead(ProgramConfig.defaults_file, &rejects) == 0;
+  int read = DefaultsRead(ProgramConfig.defaults_file, &rejects);
   DefaultsRejectBox(ProgramConfig.defaults_file, rejects);
   ControllerInit();
-  if (!read) {
-    if (FileExists(ProgramConfig.defaults_file)) {
-      FileErrorBox(FileCanNotBeFound, ProgramConfig.defaults_file);
+  if (read != 0) {
+    if (FileExists(PcStationFile(ProgramConfig.defaults_file).c_str())) {
+      FileErrorBox(FileCanNotBeFound, ProgramConfig.defaults_file, read);
     } else {
       ConfigurationMenu();
-      if (DefaultsWrite(ProgramConfig.defaults_file) != 0)
-        FileErrorBox(FileCanNotBeAssigned, ProgramConfig.defaults_file);
+      int written = DefaultsWrite(ProgramConfig.defaults_file);
+      if (written != 0) FileErrorBox(FileCanNotBeAssigned, ProgramConfig.defaults_file, written);
     }
   }
   MacrosRead(MacroFileName);

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "device/incoming.h"
 #include "pc/clock.h"
+#include "pc/files.h"
 #include "terminal/commands.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
@@ -163,15 +164,7 @@ std::string AdifRecord(const QsoEntry& e) {
 }
 
 int QsoLogAppend(const char* path, const QsoEntry& entry) {
-  std::FILE* f = std::fopen(path, "ab");
-  if (f == nullptr) return -1;
-  std::string text;
-  if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) <= 0) text = AdifHeader();
-  text += AdifRecord(entry);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool flushed = std::fflush(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  return written && flushed && closed ? 0 : -1;
+  return PcAppendWhole(path, AdifHeader(), AdifRecord(entry)) == 0 ? 0 : -1;
 }
 
 int AdifLastRecords(const std::string& text, QsoEntry* out, int max) {
@@ -288,7 +281,7 @@ int QsoLogForm() {
 
 void MiniLog() {
   std::string text;
-  if (std::FILE* f = std::fopen(QsoLogFile, "rb")) {
+  if (std::FILE* f = PcOpenFile(QsoLogFile, "rb")) {
     if (std::fseek(f, 0, SEEK_END) == 0) {
       const long size = std::ftell(f);
       const long from = size > MiniLogReadBytes ? size - MiniLogReadBytes : 0;

@@ -29,8 +29,9 @@ std::string AdifHeader();
 // One record, ended by <EOR> and a line end; empty fields are left out, a frequency that is a
 // number goes in <FREQ>, anything else in <BAND>.
 std::string AdifRecord(const QsoEntry& entry);
-// Appends one record to the file at path (with the header first when the file is new or empty).
-// Returns 0, or -1 when the file cannot be opened or written.
+// Appends one record to the file at path (with the header first when the file is new or empty),
+// whole or not at all: a disk that fills up meanwhile leaves the file as it was. Returns 0, or -1
+// when the file cannot be opened or written.
 int QsoLogAppend(const char* path, const QsoEntry& entry);
 // Reads the records of an ADIF text and keeps the last max of them in out, oldest first; returns
 // how many it kept. Damaged or unknown fields are skipped; texts are cut to their fields.

@@ -6,6 +6,7 @@
 #include "config/colours.h"
 #include "config/settings.h"
 #include "device/capture.h"
+#include "pc/files.h"
 #include "ui/boxes.h"
 #include "ui/fileprompt.h"
 #include "ui/menu.h"
@@ -68,8 +69,10 @@ void UploadMenu() {
 
   std::FILE* f = nullptr;
   if (chosen >= 0 && chosen < MessageFileCount) {
-    f = std::fopen(MessageFiles[chosen], "rb");
-    if (f == nullptr) FileErrorBox(FileCanNotBeFound, MessageFiles[chosen]);
+    // A message file copied from a DOS disk may be in lower case.
+    int result = PcFileOk;
+    f = PcOpenFile(PcStationFile(MessageFiles[chosen]).c_str(), "rb", &result);
+    if (f == nullptr) FileErrorBox(FileCanNotBeFound, MessageFiles[chosen], result);
     std::snprintf(UploadingName, sizeof UploadingName, "%s", MessageFiles[chosen]);
   } else if (chosen == FileEntry) {
     // Read only: a file the operator may not write to can still be sent.

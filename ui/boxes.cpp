@@ -6,6 +6,7 @@
 
 #include "config/colours.h"
 #include "pc/clock.h"
+#include "pc/files.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
 #include "ui/keys.h"
@@ -20,6 +21,10 @@ constexpr char MsgBoxFooter[] = " Hit any Key to Continue ";
 constexpr int MsgBoxFooterLength = static_cast<int>(sizeof MsgBoxFooter) - 1;
 
 char PromptScratch[122];
+// The program-name prompt's own text: a path is longer than any message text.
+static char ProgramNameScratch[PathNameSize + 1];
+constexpr int ProgramNameRows = 2;
+constexpr int ProgramNameWidth = 66;
 
 struct PromptTitle {
   int max_len;
@@ -69,17 +74,19 @@ int PromptText(char* buffer, int max_len) {
 }
 
 void ProgramNamePrompt(char* buffer, int max_len, const char* title) {
-  max_len = std::clamp(max_len, 1, PromptLongest);
-  TextWindow* w =
-      WinOpen(VidRows() / 2, 6, 2, 66, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
+  max_len = std::clamp(max_len, 1, PathNameMax);
+  // Two rows, or as many as the longest name needs without reaching the box's last cell.
+  const int rows = std::max(ProgramNameRows, max_len / ProgramNameWidth + 1);
+  TextWindow* w = WinOpen(VidRows() / 2, 6, rows, ProgramNameWidth, 1, Colour(SlotPromptBorder),
+                          Colour(SlotPromptText));
   WinTitle(w, title);
   size_t kept = strnlen(buffer, static_cast<size_t>(max_len));
-  std::memcpy(PromptScratch, buffer, kept);
-  PromptScratch[kept] = '\0';
+  std::memcpy(ProgramNameScratch, buffer, kept);
+  ProgramNameScratch[kept] = '\0';
   WinGoto(w, 0, 0);
-  LineEdit(w, PromptScratch, max_len);
-  if (PromptScratch[0] != '\0' && !IsEscape(PromptScratch))
-    std::memcpy(buffer, PromptScratch, std::strlen(PromptScratch) + 1);
+  LineEdit(w, ProgramNameScratch, max_len);
+  if (ProgramNameScratch[0] != '\0' && !IsEscape(ProgramNameScratch))
+    std::memcpy(buffer, ProgramNameScratch, std::strlen(ProgramNameScratch) + 1);
   WinClose(w);
 }
 

@@ -11,8 +11,8 @@ extern char PromptScratch[122];
 // Asks for a text of up to max_len characters in a titled box; returns 0 when cancelled, else
 // max_len (an empty answer keeps buffer as it was).
 int PromptText(char* buffer, int max_len);
-// Asks for a program or file name in the wide box with the given title; keeps buffer on ESC or
-// an empty answer.
+// Asks for a program or file name of up to max_len characters (1..PathNameMax) in the wide box
+// with the given title (two rows, more for a longer name); keeps buffer on ESC or an empty answer.
 void ProgramNamePrompt(char* buffer, int max_len, const char* title);
 // Shows message until a key or a click on the footer.
 void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int height, int width,

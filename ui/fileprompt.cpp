@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "config/colours.h"
@@ -13,8 +14,7 @@
 #include "ui/window.h"
 
 constexpr int PromptRow = 10;
-constexpr int PromptLongest = 80;
-constexpr int NameStemLength = 8;
+constexpr int PromptWidest = VideoColumns - 2;
 
 // The mode without its text flag: text files are translated by their readers and writers, so
 // every file opens in binary.
@@ -35,19 +35,31 @@ static void Refuse(TextWindow* w, const char* text) {
   KbdRead(&scan);
 }
 
+// What the prompt says of a file it could not open.
+static const char* OpenFailure(int result) {
+  switch (result) {
+    case PcFileForeignLink:
+      return "Another User's Link: Not Followed";
+    default:
+      return "Can't open the File";
+  }
+}
+
 std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* name,
                           const char* kind) {
-  max_len = std::clamp(max_len, 1, PromptLongest);
+  max_len = std::clamp(max_len, 1, PathNameMax);
   int width = static_cast<int>(std::strlen(kind)) + 18;
   if (max_len > width) width = max_len + 2;
-  width = std::min(width, VideoColumns - 2);
-  TextWindow* w = WinOpen(PromptRow, (VideoColumns - width) / 2, 1, width, 1,
+  width = std::min(width, PromptWidest);
+  // The field never reaches the last cell of the box, so typing into it never scrolls.
+  const int rows = max_len / width + 1;
+  TextWindow* w = WinOpen(PromptRow, (VideoColumns - width) / 2, rows, width, 1,
                           Colour(SlotPromptBorder), Colour(SlotPromptText));
   char title[80];
   std::snprintf(title, sizeof title, " Enter %s Filename ", kind);
   WinTitle(w, title);
 
-  char entry[PromptLongest + 2];
+  char entry[PathNameSize + 1];
   for (;;) {
     WinClear(w);
     size_t kept = strnlen(name, static_cast<size_t>(max_len));
@@ -55,7 +67,6 @@ std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* n
     entry[kept] = '\0';
     WinGoto(w, 0, 0);
     LineEdit(w, entry, max_len);
-    for (char* c = entry; *c != '\0'; ++c) *c = static_cast<char>(std::toupper((unsigned char)*c));
 
     if (static_cast<uint8_t>(entry[0]) == KeyEsc && entry[1] == '\0') {
       WinClose(w);
@@ -86,9 +97,10 @@ std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* n
     if (yes && open_file) {
       char binary[4];
       BinaryMode(mode, binary);
-      file = std::fopen(name, binary);
+      int result = PcFileOk;
+      file = PcOpenFile(name, binary, &result);
       if (file == nullptr) {
-        Refuse(w, "Can't open the File");
+        Refuse(w, OpenFailure(result));
         yes = false;
       }
     }
@@ -99,18 +111,18 @@ std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* n
   }
 }
 
-void FileErrorBox(int kind, const char* name) {
+void FileErrorBox(int kind, const char* name, int result) {
+  const char* cause = kind == FileCanNotBeAssigned ? "Can Not Be Assigned" : "Can Not Be Found";
+  if (result == PcFileForeignLink) cause = "Another User's Link";
   char message[120];
-  std::snprintf(message, sizeof message, "File:%.60s\r\n%s", name,
-                kind == FileCanNotBeAssigned ? "Can Not Be Assigned" : "Can Not Be Found");
+  std::snprintf(message, sizeof message, "File:%.60s\r\n%s", name, cause);
   MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 25, 2, 30, message,
          " Error ");
 }
 
 void NormaliseFileName(char* name, const char* extension) {
-  char* dot = std::strchr(name, '.');
-  if (dot != nullptr) *dot = '\0';
-  if (std::strlen(name) > NameStemLength) name[NameStemLength] = '\0';
   TrimRight(name);
-  std::strcat(name, extension);
+  const char* slash = std::strrchr(name, '/');
+  const char* last = slash != nullptr ? slash + 1 : name;
+  if (last[0] == '\0' || std::strchr(last + 1, '.') == nullptr) std::strcat(name, extension);
 }

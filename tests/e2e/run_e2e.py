@@ -1703,6 +1703,49 @@ def case_device_lock_by_device(build, work):
             sim.close()
 
 
+# --- The station's files and the operator's file names ---
+
+def case_station_names(build, work):
+    """A station directory copied from a DOS disk (its files in lower case) starts as a second
+    run, with a FIFO where the macro file would be; a capture opened on a lower-case path is made
+    under that name, and the settings saved go back into the lower-case file."""
+    for name in ("PKDEF_.CFG", "PKDEF_.DEF"):
+        os.rename(os.path.join(work, name), os.path.join(work, name.lower()))
+    os.mkfifo(os.path.join(work, "PK.MAC"))
+    make_dir(os.path.join(work, "sub"))
+    before = sorted(os.listdir(work))
+    t = Tmux(work)
+    try:
+        t.start("%s --sim" % os.path.join(build, "vorlane"))
+        open_menu(t)
+        t.keys("Enter")
+        t.wait_for(r"CONVERSE(.|\n)*\d\d:\d\dZ")
+        t.keys("F1")
+        t.wait_for(r"Enter CAPTURE Filename")
+        t.keys("sub/Cap.log", "Enter")
+        t.wait_for(r"CAPTURE")
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=30)
+        t.keys("NPage")
+        for _ in range(4):
+            t.keys("Up")
+        t.keys("Enter")
+        t.wait_for(r"Files Menu")
+        t.keys("Enter")  # Save Configuration
+        time.sleep(0.5)
+        t.keys("NPage", "Enter")
+        t.wait_for(r"Communications Menu")
+        exit_from_menu(t)
+    finally:
+        t.close()
+    expect(os.path.isfile(os.path.join(work, "sub", "Cap.log")),
+           "no capture file sub/Cap.log: %s" % os.listdir(os.path.join(work, "sub")))
+    after = sorted(n for n in os.listdir(work) if n not in ("exit", "stty.before", "stty.after"))
+    expect(after == before, "files came or went: %s, was %s" % (after, before))
+    with open(os.path.join(work, "pkdef_.cfg"), "rb") as f:
+        expect(f.read().startswith(b"9600 0 1 "), "the settings were not saved into pkdef_.cfg")
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

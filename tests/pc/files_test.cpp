@@ -58,8 +58,9 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNotRead) {
   const std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string bytes;
-  EXPECT_EQ(PcReadFile(fifo.c_str(), 100, &bytes), -1) << "a FIFO neither blocks nor reads";
-  EXPECT_EQ(PcReadFile(dir_.c_str(), 100, &bytes), -1) << "a directory";
+  EXPECT_EQ(PcReadFile(fifo.c_str(), 100, &bytes), PcFileNotRegular)
+      << "a FIFO neither blocks nor reads";
+  EXPECT_EQ(PcReadFile(dir_.c_str(), 100, &bytes), PcFileNotRegular) << "a directory";
   EXPECT_EQ(PcReadFile((dir_ + "/missing").c_str(), 100, &bytes), -1);
   EXPECT_EQ(PcRegularFileSize(fifo.c_str()), -1);
   EXPECT_EQ(PcRegularFileSize(dir_.c_str()), -1);

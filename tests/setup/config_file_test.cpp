@@ -83,13 +83,40 @@ TEST(ConfigLine, EveryFieldSurvivesWritingAndReading) {
   EXPECT_EQ(line.find("2e8"), line.find(" ABCDEFGH.DEF1 ") + 15);
 }
 
-TEST(ConfigLine, AnEditorPathWithABlankIsWrittenUpToTheBlank) {
+TEST(ConfigLine, EveryNameReadsBackWhole) {
+  const std::string longest = "/" + std::string(PathNameMax - 1, 'p');
+  const char* names[] = {
+      "mystation.DEF",
+      "/home/op/Stations/club.def",
+      "my file",
+      "nano -w",
+      "/opt/my editor/ed -x",
+      "\"quoted\"",
+      "back\\slash",
+      "tab\there",
+      longest.c_str(),
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ProgramSettings s;
+    for (char* field : {s.defaults_file, s.call_file, s.call_data_file, s.editor, s.fax_program,
+                        s.transfer_program})
+      std::snprintf(field, PathNameSize, "%s", name);
+    ProgramSettings read = Scan(Format(s), ProgramSettings{});
+    EXPECT_TRUE(Same(read, s));
+    EXPECT_STREQ(read.defaults_file, name);
+    EXPECT_STREQ(read.transfer_program, name);
+  }
+}
+
+TEST(ConfigLine, ANameWithABlankIsQuotedAndTheOthersStayAsTheyWere) {
   ProgramSettings s;
-  std::strcpy(s.editor, "/opt/my editor/ed");
+  std::strcpy(s.editor, "nano -w");
   std::strcpy(s.fax_program, "FAX");
-  ProgramSettings read = Scan(Format(s));
-  EXPECT_STREQ(read.editor, "/opt/my");
-  EXPECT_STREQ(read.fax_program, "FAX");  // the names after it stay in their fields
+  std::string line = Format(s);
+  EXPECT_NE(line.find(" PKDEF_.DEF 3f8 PKCALL.DEF PKCALL.DAT \"nano -w\" FAX "), std::string::npos)
+      << line;
+  EXPECT_EQ(line.back(), ' ');  // the empty transfer program as before
 }
 
 // Each case starts from the built-in settings; the field named keeps its built-in value when the
@@ -177,16 +204,41 @@ const ScanCase ScanCases[] = {
      [](const ProgramSettings& s) { EXPECT_EQ(s.port_base, 0x3F8); }},
     {"port base that is no number", BuiltinWith(34, "xyz"), 33,
      [](const ProgramSettings& s) { EXPECT_STREQ(s.call_file, "PKCALL.DEF"); }},
-    {"overlong name cut to 13 characters", BuiltinWith(33, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 39,
-     [](const ProgramSettings& s) { EXPECT_STREQ(s.defaults_file, "ABCDEFGHIJKLM"); }},
-    {"overlong editor cut to 65 characters",
-     std::string(BuiltinLine).substr(0, sizeof BuiltinLine - 3) + std::string(100, 'E') + " F X",
+    {"a long name kept whole", BuiltinWith(33, "/home/op/stations/abcdefghijklmnopqrstuvwxyz.def"),
      39,
      [](const ProgramSettings& s) {
-       EXPECT_EQ(std::string(s.editor), std::string(65, 'E'));
-       EXPECT_STREQ(s.fax_program, "F");
+       EXPECT_STREQ(s.defaults_file, "/home/op/stations/abcdefghijklmnopqrstuvwxyz.def");
+     }},
+    {"a name too long for its field is not taken, not cut", BuiltinWith(33, std::string(256, 'D')),
+     39, [](const ProgramSettings& s) { EXPECT_STREQ(s.defaults_file, "PKDEF_.DEF"); }},
+    {"an editor of 255 characters is taken, one of 256 is not",
+     std::string(BuiltinLine).substr(0, sizeof BuiltinLine - 3) + std::string(255, 'E') + " " +
+         std::string(256, 'F') + " X",
+     39,
+     [](const ProgramSettings& s) {
+       EXPECT_EQ(std::string(s.editor), std::string(255, 'E'));
+       EXPECT_STREQ(s.fax_program, "");
        EXPECT_STREQ(s.transfer_program, "X");
      }},
+    {"quoted names read back whole",
+     [] {
+       std::string line = BuiltinWith(33, "\"my station.def\"");
+       return line.substr(0, line.size() - 3) +
+              " \"nano -w\" \"/opt/fax tools/fax\" \"a \\\"q\\\" \\\\b\"";
+     }(),
+     39,
+     [](const ProgramSettings& s) {
+       EXPECT_STREQ(s.defaults_file, "my station.def");
+       EXPECT_STREQ(s.editor, "nano -w");
+       EXPECT_STREQ(s.fax_program, "/opt/fax tools/fax");
+       EXPECT_STREQ(s.transfer_program, "a \"q\" \\b");
+     }},
+    {"a quote never closed ends the reading", BuiltinWith(33, "\"PKDEF_.DEF 3f8"), 32,
+     [](const ProgramSettings& s) { EXPECT_STREQ(s.defaults_file, "PKDEF_.DEF"); }},
+    {"an empty quoted name where a name must be ends the reading", BuiltinWith(35, "\"\""), 34,
+     [](const ProgramSettings& s) { EXPECT_STREQ(s.call_file, "PKCALL.DEF"); }},
+    {"a NUL inside quotes ends the reading", BuiltinWith(35, std::string("\"a\0b\"", 5)), 34,
+     [](const ProgramSettings& s) { EXPECT_STREQ(s.call_file, "PKCALL.DEF"); }},
     {"program names with blanks",
      std::string(BuiltinLine).substr(0, sizeof BuiltinLine - 3) + "my editor fax xfer", 39,
      [](const ProgramSettings& s) {

@@ -289,12 +289,12 @@ TEST_F(FilesTest, DamagedMacroFilesGiveTerminatedTexts) {
 TEST_F(FilesTest, FilesThatCannotBeReadOrWrittenAreRefusedAndLeftAlone) {
   std::filesystem::create_directory("PKDEF_.DEF");
   std::filesystem::create_directory("PK.MAC");
-  EXPECT_EQ(DefaultsRead("PKDEF_.DEF"), -1);
-  EXPECT_EQ(DefaultsWrite("PKDEF_.DEF"), -1);
-  EXPECT_EQ(MacrosRead("PK.MAC"), -1);
-  EXPECT_EQ(MacrosWrite("PK.MAC"), -1);
-  EXPECT_EQ(DefaultsRead("MISSING.DEF"), -1);
-  EXPECT_EQ(DefaultsWrite("NODIR/X.DEF"), -1);
+  EXPECT_EQ(DefaultsRead("PKDEF_.DEF"), PcFileNotRegular);
+  EXPECT_EQ(DefaultsWrite("PKDEF_.DEF"), PcFileNotRegular);
+  EXPECT_EQ(MacrosRead("PK.MAC"), PcFileNotRegular);
+  EXPECT_EQ(MacrosWrite("PK.MAC"), PcFileNotRegular);
+  EXPECT_EQ(DefaultsRead("MISSING.DEF"), PcFileFailed);
+  EXPECT_EQ(DefaultsWrite("NODIR/X.DEF"), PcFileFailed);
   EXPECT_TRUE(std::filesystem::is_directory("PKDEF_.DEF"));
   EXPECT_STREQ(PacketValues[0], "OFF");
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "setup/colours_menu.h"
 #include "setup/config.h"
@@ -103,29 +105,38 @@ TEST_F(MenusTest, DefaultsFileThatExistsButCannotBeReadIsReportedAndKept) {
   EXPECT_EQ(CommandBodies(line->received).size(), 116u);  // the built-in values went out
 }
 
-TEST_F(MenusTest, SetParameterDefaultFileNormalisesTheName) {
+TEST_F(MenusTest, SetParameterDefaultFileKeepsTheNameAsTypedAndAddsAMissingExtension) {
+  const std::string long_path = "/home/op/stations/" + std::string(200, 'n');
+  const struct {
+    std::string typed;
+    std::string name;
+  } cases[] = {
+      {"test.abc", "test.abc"},
+      {"mystation", "mystation.DEF"},
+      {"TEST", "TEST.DEF"},
+      {"verylongname", "verylongname.DEF"},
+      {"club dir/my station", "club dir/my station.DEF"},
+      {long_path, long_path + ".DEF"},
+  };
+  std::vector<std::string> after(std::size(cases));
   Down(4);
-  HeadlessPushKeys("\r");
-  HeadlessPushKeys("test.abc\r");
-  std::string after_first;
-  Later([&] { after_first = ProgramConfig.defaults_file; });
-  HeadlessPushKeys("\r");  // the menu comes back on the item just used
-  HeadlessPushKeys("verylongname\r");
-  std::string after_second;
-  Later([&] { after_second = ProgramConfig.defaults_file; });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    HeadlessPushKeys("\r");  // the menu comes back on the item just used
+    HeadlessPushKeys(cases[i].typed + "\r");
+    Later([&after, i] { after[i] = ProgramConfig.defaults_file; });
+  }
   HeadlessPushKeys("\r\x1b");
   LeaveMenu();
   FilesMenu();
-  EXPECT_EQ(after_first, "TEST.DEF");
-  EXPECT_EQ(after_second, "VERYLONG.DEF");
-  EXPECT_STREQ(ProgramConfig.defaults_file, "VERYLONG.DEF");  // Escape kept it
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(after[i], cases[i].name) << i;
+  EXPECT_EQ(ProgramConfig.defaults_file, cases[std::size(cases) - 1].name);  // Escape kept it
   EXPECT_EQ(HeadlessPending(), 0u);
 }
 
 TEST_F(MenusTest, SetMacroFileAndSaveAndLoadMacrosUseTheNewName) {
   std::snprintf(MacroTable[0], MacroTextSize, "hello");
   Down(5);
-  HeadlessPushKeys("\rmine\r");  // Set Macro File: MINE.MAC
+  HeadlessPushKeys("\rmine\r");  // Set Macro File: mine.MAC
   HeadlessPushScan(ScanDown);
   HeadlessPushKeys("\r");  // Save Macros
   Later([] { MacrosReset(); });
@@ -133,8 +144,8 @@ TEST_F(MenusTest, SetMacroFileAndSaveAndLoadMacrosUseTheNewName) {
   HeadlessPushKeys("\r");  // Load Macros
   LeaveMenu();
   FilesMenu();
-  EXPECT_STREQ(MacroFileName, "MINE.MAC");
-  EXPECT_EQ(ReadBytes("MINE.MAC").substr(0, 6), std::string("hello\0", 6));
+  EXPECT_STREQ(MacroFileName, "mine.MAC");
+  EXPECT_EQ(ReadBytes("mine.MAC").substr(0, 6), std::string("hello\0", 6));
   EXPECT_STREQ(MacroTable[0], "hello");
   EXPECT_FALSE(std::filesystem::exists("PK.MAC"));
 }
@@ -183,13 +194,36 @@ TEST_F(MenusTest, SaveConfigurationStoresTheProgramNames) {
   Down(8);
   HeadlessPushKeys("\r/usr/bin/vi\r");  // Specify Editor
   HeadlessPushScan(ScanDown);
-  HeadlessPushKeys("\rfaxer\r");  // FAX Program (up to 11 characters)
+  HeadlessPushKeys("\rfaxer\r");  // FAX Program
   HeadlessPushScan(ScanPgUp);
   HeadlessPushKeys("\r");  // Save Configuration
   LeaveMenu();
   FilesMenu();
   std::string file = ReadBytes("PKDEF_.CFG");
   EXPECT_EQ(file.substr(file.find("PKCALL.DAT ")), "PKCALL.DAT /usr/bin/vi faxer ") << file;
+}
+
+// The FAX and transfer program names were cut to 11 characters, and a name with a blank was saved
+// cut at the blank: both are taken and saved whole, and read back so.
+TEST_F(MenusTest, ProgramNamesAreTakenWholeAndReadBackAfterSaving) {
+  const std::string xfer = "/opt/my tools/" + std::string(200, 'x') + " --port";
+  Down(8);
+  HeadlessPushKeys("\rnano -w\r");  // Specify Editor
+  HeadlessPushScan(ScanDown);
+  HeadlessPushKeys("\r/usr/local/bin/multimon-ng\r");  // FAX Program
+  HeadlessPushScan(ScanDown);
+  HeadlessPushKeys("\r" + xfer + "\r");  // External Xfer Program
+  HeadlessPushScan(ScanPgUp);
+  HeadlessPushKeys("\r");  // Save Configuration
+  LeaveMenu();
+  FilesMenu();
+  EXPECT_EQ(HeadlessPending(), 0u);
+  EXPECT_STREQ(ProgramConfig.fax_program, "/usr/local/bin/multimon-ng");
+  ProgramConfig = ProgramSettings{};
+  ConfigLoad();
+  EXPECT_STREQ(ProgramConfig.editor, "nano -w");
+  EXPECT_STREQ(ProgramConfig.fax_program, "/usr/local/bin/multimon-ng");
+  EXPECT_EQ(std::string(ProgramConfig.transfer_program), xfer);
 }
 
 TEST_F(MenusTest, ColourChosenForASlotIsUsedSavedAndLoadedAgain) {

@@ -160,7 +160,7 @@ TEST_F(FileKeysTest, UploadedFileArrivesIntactWhateverItsBytes) {
   }
 }
 
-TEST_F(FileKeysTest, UnreadableUploadFileIsSaidSoAndSendsNothing) {
+TEST_F(FileKeysTest, DirectoryAsUploadFileIsRefusedAtThePromptAndSendsNothing) {
   fs::create_directory("ADIR");
   std::snprintf(UploadState.name, sizeof UploadState.name, "ADIR");
   std::string box;
@@ -168,13 +168,12 @@ TEST_F(FileKeysTest, UnreadableUploadFileIsSaidSoAndSendsNothing) {
   for (int i = 0; i < 5; ++i) Scan(ScanDown);
   Keys("\r");
   Keys("\r");
-  HeadlessPushDelay(500);
   HeadlessPushAction([&] { box = HeadlessScreenText(); });
   Keys(" ");
+  Esc();  // the name is asked again: Escape leaves the prompt
   Esc();
   RunScreen(ModeBaudot);
-  EXPECT_NE(box.find("File:ADIR"), std::string::npos) << box;
-  EXPECT_NE(box.find("Can Not Be Read"), std::string::npos) << box;
+  EXPECT_NE(box.find("Can't open the File"), std::string::npos) << box;
   EXPECT_TRUE(DataBodies().empty());
   EXPECT_EQ(UploadState.stream, nullptr);
 }

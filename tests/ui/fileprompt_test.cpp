@@ -4,6 +4,7 @@
 #include "ui/fileprompt.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -16,17 +17,19 @@ class FilePromptTest : public UiTest {
   TempDir dir;
 };
 
-TEST(NormaliseFileName, StemCutAndExtensionPut) {
+TEST(NormaliseFileName, NameKeptAndExtensionPutOnlyWhereThereIsNone) {
   struct Case {
     const char* name;
     const char* extension;
     const char* result;
   };
-  for (Case c : {Case{"TEST.ABC", ".DEF", "TEST.DEF"}, Case{"VERYLONGNAME", ".DEF", "VERYLONG.DEF"},
-                 Case{"PK", ".MAC", "PK.MAC"}, Case{"AB  .X", ".DEF", "AB.DEF"},
-                 Case{"ABCDEFG XYZ", ".MAC", "ABCDEFG.MAC"}, Case{"A.B.C", ".DEF", "A.DEF"},
-                 Case{".HIDDEN", ".DEF", ".DEF"}}) {
-    char name[16];
+  for (Case c : {Case{"test.abc", ".DEF", "test.abc"}, Case{"mystation", ".DEF", "mystation.DEF"},
+                 Case{"TEST", ".DEF", "TEST.DEF"}, Case{"verylongname", ".DEF", "verylongname.DEF"},
+                 Case{"PK", ".MAC", "PK.MAC"}, Case{"my macros  ", ".MAC", "my macros.MAC"},
+                 Case{"A.B.C", ".DEF", "A.B.C"}, Case{".hidden", ".DEF", ".hidden.DEF"},
+                 Case{"club.d/station", ".DEF", "club.d/station.DEF"},
+                 Case{"/home/op/Club.DEF", ".DEF", "/home/op/Club.DEF"}}) {
+    char name[40];
     std::snprintf(name, sizeof name, "%s", c.name);
     NormaliseFileName(name, c.extension);
     EXPECT_STREQ(name, c.result) << c.name;
@@ -59,19 +62,67 @@ TEST_F(FilePromptTest, BoxTitleAndPlaceFollowTheKindAndLength) {
   }
 }
 
-TEST_F(FilePromptTest, EntryIsUpperCasedAndAnEmptyOneKeepsTheName) {
-  char name[14] = "PKDEF_.DEF";
+TEST_F(FilePromptTest, EntryIsKeptAsTypedAndAnEmptyOneKeepsTheName) {
+  char name[PathNameSize] = "PKDEF_.DEF";
   HeadlessPushKeys("test.abc\r");
   EXPECT_EQ(FileNamePrompt(12, false, "w", name, "Default"), nullptr);
-  EXPECT_STREQ(name, "TEST.ABC");
+  EXPECT_STREQ(name, "test.abc");
   HeadlessPushKeys("\r");
   FileNamePrompt(12, false, "w", name, "Default");
-  EXPECT_STREQ(name, "TEST.ABC");
+  EXPECT_STREQ(name, "test.abc");
+  EXPECT_EQ(HeadlessPending(), 0u);
+}
+
+// Lower case, directories and blanks reach the file as typed: opened for reading, created for
+// writing, the name shown and kept as it is.
+TEST_F(FilePromptTest, LowerCaseNamesAndPathsAreOpenedAndCreatedAsTyped) {
+  std::filesystem::create_directory("sub");
+  WriteBytes("brag.txt", "73");
+  char name[PathNameSize] = "PK.TXT";
+  std::string shown;
+  HeadlessPushKeys("brag.txt");
+  HeadlessPushAction([&] { shown = HeadlessRowText(10); });
+  HeadlessPushKeys("\r");
+  std::FILE* file = FileNamePrompt(PathNameMax, true, "rb", name, "UPLOAD");
+  ASSERT_NE(file, nullptr);
+  char text[4] = {};
+  EXPECT_EQ(std::fread(text, 1, 3, file), 2u);
+  std::fclose(file);
+  EXPECT_STREQ(text, "73");
+  EXPECT_STREQ(name, "brag.txt");
+  EXPECT_NE(shown.find("brag.txt"), std::string::npos) << shown;
+
+  for (const char* typed : {"session.log", "sub/cap.log", "my file.log"}) {
+    SCOPED_TRACE(typed);
+    HeadlessPushKeys(std::string(typed) + "\r");
+    file = FileNamePrompt(PathNameMax, true, "wb+", name, "CAPTURE");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_STREQ(name, typed);
+    EXPECT_TRUE(std::filesystem::is_regular_file(typed));
+  }
+  EXPECT_FALSE(std::filesystem::exists("SESSION.LOG"));
+  EXPECT_EQ(HeadlessPending(), 0u);
+}
+
+// A path as long as Linux names get fits the box, which grows to as many rows as it needs.
+TEST_F(FilePromptTest, LongestNameIsTakenWhole) {
+  const std::string folder(100, 'd');
+  std::filesystem::create_directory(folder);
+  const std::string typed = folder + "/" + std::string(PathNameMax - 101, 'f');
+  char name[PathNameSize] = "PK.LOG";
+  HeadlessPushKeys(typed);  // the field is full: Enter ends it
+  HeadlessPushKeys("\r");
+  std::FILE* file = FileNamePrompt(PathNameMax, true, "wb+", name, "CAPTURE");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(std::string(name), typed);
+  EXPECT_TRUE(std::filesystem::is_regular_file(typed));
   EXPECT_EQ(HeadlessPending(), 0u);
 }
 
 TEST_F(FilePromptTest, ExistingFileIsOverwrittenOnlyAfterYes) {
-  WriteBytes("OLD.LOG", "kept");
+  WriteBytes("old.log", "kept");
   char name[14] = "PK.LOG";
   std::string question;
   HeadlessPushKeys("old.log\r");
@@ -82,19 +133,19 @@ TEST_F(FilePromptTest, ExistingFileIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(FileNamePrompt(12, true, "w", name, "Capture"), nullptr);
   EXPECT_NE(question.find(" OK to Overwrite ?"), std::string::npos) << question;
   EXPECT_EQ(HeadlessPending(), 0u);
-  EXPECT_EQ(ReadBytes("OLD.LOG"), "kept");
-  EXPECT_STREQ(name, "OLD.LOG");  // the name typed before Escape stays
+  EXPECT_EQ(ReadBytes("old.log"), "kept");
+  EXPECT_STREQ(name, "old.log");  // the name typed before Escape stays
 
   HeadlessPushKeys("\rY");
   std::FILE* file = FileNamePrompt(12, true, "w", name, "Capture");
   ASSERT_NE(file, nullptr);
   std::fputs("new", file);
   std::fclose(file);
-  EXPECT_EQ(ReadBytes("OLD.LOG"), "new");
+  EXPECT_EQ(ReadBytes("old.log"), "new");
 }
 
 TEST_F(FilePromptTest, MissingFileForReadingIsRefusedAndAskedAgain) {
-  WriteBytes("THERE.TXT", "text");
+  WriteBytes("there.txt", "text");
   char name[14] = "";
   std::string refusal;
   HeadlessPushKeys("gone.txt\r");
@@ -108,7 +159,7 @@ TEST_F(FilePromptTest, MissingFileForReadingIsRefusedAndAskedAgain) {
   EXPECT_EQ(std::fread(text, 1, sizeof text, file), 4u);
   std::fclose(file);
   EXPECT_STREQ(text, "text");
-  EXPECT_STREQ(name, "THERE.TXT");
+  EXPECT_STREQ(name, "there.txt");
 }
 
 TEST_F(FilePromptTest, FileThatCannotBeOpenedIsSaidSoAndAskedAgain) {
