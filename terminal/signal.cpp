@@ -229,7 +229,7 @@ void SignalAnalysis() {
     }
     if (row.mode == ModeAmtor) AmtorStandby = std::strcmp(row.letters, "AM") == 0;
     if (row.opens == OpensDumb) {
-      DumbTerminal();
+      DumbTerminal(letters);
       return;
     }
     CurrentMode = row.mode;

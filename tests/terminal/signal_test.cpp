@@ -123,6 +123,37 @@ TEST_F(SignalTest, EnterOpensTheTerminalOfTheModeFound) {
   EXPECT_STREQ(HfValues[PlaceMSPEED], "08");
 }
 
+// NAVTEX, TDM and FAX open the dumb terminal, where the controller cannot be asked; the QSO log
+// there starts from the mode the signal screen found.
+TEST_F(SignalTest, TheQsoLogOfTheDumbTerminalHasTheModeFound) {
+  const struct {
+    const char* op;
+    const char* mode;
+    const char* submode;
+  } cases[] = {{"NAR", "TOR     ", "NAVTEX   "},
+               {"FAR", "FAX     ", "         "},
+               {"TVR", "        ", "         "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    replies["OP"] = c.op;
+    std::string title, mode, submode;
+    Keys("\r");
+    HeadlessPushDelay(1000);
+    Scan(ScanHome);
+    AfterKeys([&] {
+      title = HeadlessScreenText();
+      mode = Cells(6, 26, 8);  // the form's Mode and Submode fields
+      submode = Cells(7, 26, 9);
+    });
+    Esc();  // leaves the form
+    Esc();  // leaves the dumb terminal
+    SignalAnalysis();
+    EXPECT_NE(title.find(" QSO Log "), std::string::npos) << title;
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(submode, c.submode);
+  }
+}
+
 TEST_F(SignalTest, UnknownModeOpensNoTerminalAndSaysSo) {
   replies["OP"] = "ZZ";
   std::string box;
