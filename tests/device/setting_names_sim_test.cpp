@@ -138,6 +138,17 @@ constexpr Command Commands[] = {
     {"PC", "PRCON"},
     {"TM", "TIME"},
     {"PO", "PROUT"},
+    // messages
+    {"UN", "UNPROTO"},
+    {"BT", "BTEXT"},
+    {"CT", "CTEXT"},
+    {"AU", "AAB"},
+    {"MB", "MBX"},
+    {"Mp", "MDPRMPT"},
+    {"CF", "CFROM"},
+    {"DF", "DFROM"},
+    {"MF", "MFROM"},
+    {"MT", "MTO"},
 };
 
 const Command* CommandOf(const char* mnemonic) {
@@ -256,8 +267,8 @@ std::string Drain() {
   return bytes;
 }
 
-// Every place is changed and sent as the setup screens send it; then, on the controller's own
-// command line, each command's full name shows the value sent.
+// Every place and message is changed and sent as the setup screens send it; then, on the
+// controller's own command line, each command's full name shows the value sent.
 TEST(SettingNames, AValueSentFromTheTablesIsTheOneTheCommandLineShowsByName) {
   ResetProgramState();
   SimLine line(SimHostMode);
@@ -281,6 +292,52 @@ TEST(SettingNames, AValueSentFromTheTablesIsTheOneTheCommandLineShowsByName) {
     }
   }
   ASSERT_EQ(sent.size(), 108u);
+
+  // The message group, with its own builders.
+  std::snprintf(Messages.unproto, sizeof Messages.unproto, "%s", "CQ VIA WIDE1-1");
+  std::snprintf(Messages.btext, sizeof Messages.btext, "%s", "KD9SIM mailbox on");
+  std::snprintf(Messages.ctext, sizeof Messages.ctext, "%s", "Welcome to KD9SIM");
+  std::snprintf(Messages.aab, sizeof Messages.aab, "%s", "KSIM DE KD9SIM");
+  std::snprintf(Messages.mbx1, sizeof Messages.mbx1, "%s", "W1AW");
+  std::snprintf(Messages.mbx2, sizeof Messages.mbx2, "%s", "KB6SIM");
+  std::snprintf(Messages.mdprmpt, sizeof Messages.mdprmpt, "%s", "Your message, Ctrl-Z ends it");
+  const struct {
+    const char* mnemonic;
+    const char* text;
+    const char* shown;
+  } texts[] = {{"UN", Messages.unproto, "CQ VIA WIDE1-1"},
+               {"BT", Messages.btext, "KD9SIM mailbox on"},
+               {"CT", Messages.ctext, "Welcome to KD9SIM"},
+               {"AU", Messages.aab, "KSIM DE KD9SIM"},
+               {"Mp", Messages.mdprmpt, "Your message, Ctrl-Z ends it"}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.mnemonic);
+    ParamBuildText(t.mnemonic, t.text);
+    ASSERT_EQ(ParamSendBuffer(), 0);
+    sent.push_back({CommandOf(t.mnemonic)->name, t.shown});
+  }
+  ParamBuildMbx();
+  ASSERT_EQ(ParamSendBuffer(), 0);
+  sent.push_back({"MBX", "W1AW KB6SIM"});
+  const struct {
+    const char* mnemonic;
+    AddressList* list;
+    const char* mode;
+    const char* call;
+    const char* shown;
+  } lists[] = {{"CF", &Messages.cfrom, "Yes ", "W1AW", "YES W1AW"},
+               {"DF", &Messages.dfrom, "No  ", "KB6SIM", "NO KB6SIM"},
+               {"MF", &Messages.mfrom, "None", nullptr, "NONE"},
+               {"MT", &Messages.mto, "All ", nullptr, "ALL"}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.mnemonic);
+    std::snprintf(l.list->mode, sizeof l.list->mode, "%s", l.mode);
+    if (l.call != nullptr)
+      std::snprintf(l.list->calls[0], sizeof l.list->calls[0], "%-10s", l.call);
+    ParamBuildAddress(l.mnemonic, *l.list);
+    ASSERT_EQ(ParamSendBuffer(), 0);
+    sent.push_back({CommandOf(l.mnemonic)->name, l.shown});
+  }
 
   const uint8_t leave[] = {0x01, 'O', 'H', 'O', 'N', 0x17, 0};
   SendHostFrame(leave);
