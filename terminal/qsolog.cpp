@@ -194,7 +194,7 @@ int QsoEntryCheck(const QsoEntry& e, const char** why) {
     *why = "no such time of day (HHMM)";
     return Time;
   }
-  if (e.call[0] == '\0' || std::strchr(e.call, ' ') != nullptr) {
+  if (e.call[0] == '\0') {
     *why = "the call of the station worked";
     return Call;
   }

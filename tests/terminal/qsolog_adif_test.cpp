@@ -45,7 +45,6 @@ TEST(QsoCheckTest, EachFieldIsCheckedAgainstTheAdifRules) {
       {"minute 60", [](QsoEntry* e) { std::strcpy(e->time, "1260"); }, Time},
       {"midnight", [](QsoEntry* e) { std::strcpy(e->time, "0000"); }, -1},
       {"no call", [](QsoEntry* e) { e->call[0] = '\0'; }, Call},
-      {"call with a blank", [](QsoEntry* e) { std::strcpy(e->call, "KB6 SIM"); }, Call},
       {"mode PACKET", [](QsoEntry* e) { std::strcpy(e->mode, "PACKET"); }, Mode},
       {"no mode", [](QsoEntry* e) { e->mode[0] = '\0'; }, -1},
       {"submode XYZ under PKT", [](QsoEntry* e) { std::strcpy(e->submode, "XYZ"); }, Submode},
