@@ -158,10 +158,11 @@ class QsoAdifFormTest : public TerminalFixture {
 // Enter through every field of a mode that gives no call: the form says the call is wanted, asks
 // for it, and writes the record once it is there.
 TEST_F(QsoAdifFormTest, ARecordWithoutACallIsNotWritten) {
-  for (int mode : {ModeBaudot, ModeAscii, ModeMorse}) {
+  for (int mode : {ModeAmtor, ModeBaudot, ModeAscii, ModeMorse}) {
     SCOPED_TRACE(mode);
     std::filesystem::remove(QsoLogFile);
     CurrentMode = mode;
+    SelcalText[0] = '\0';  // AMTOR offers the SELCAL called last, here none
     std::string box, asked;
     Keys(std::string(11, '\r'));
     AfterKeys([&] { box = HeadlessScreenText(); });
