@@ -76,7 +76,7 @@ std::string Listing(size_t index, const std::string& value) {
   return name + " " + value + "\r\n";
 }
 
-const char* const DisplayList[] = {"MY", "AW", "PR", "HB", "MN", "MX", "PL",
+const char* const DisplayList[] = {"ML", "AW", "PR", "HB", "MN", "MX", "PL",
                                    "CE", "RB", "AB", "MP", "HP", "UN"};
 
 std::string Connect(Sim* sim, const std::string& arg) {

@@ -135,13 +135,17 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
   std::string& value = sim->values[static_cast<size_t>(index)];
   // The mnemonic alone asks. Texts are the exception: blanks after the mnemonic clear them.
   SimKind kind = SimParams[index].kind;
-  bool text = kind == SimText || kind == SimMessage || kind == SimOptCall || kind == SimSelcal;
+  bool text = kind == SimText || kind == SimMessage || kind == SimOptCall || kind == SimSelcal ||
+              kind == SimCall;
   if (text ? arg.empty() : SimTrim(arg).empty()) {
     *answer = value;
     // Without a SELCAL of its own the controller answers the one it makes of MYCALL.
-    if (mnemonic == "MG" && value.empty()) *answer = SimDerivedSelcal(SimValue(sim, "MY"));
+    if (mnemonic == "MG" && value.empty()) *answer = SimDerivedSelcal(SimValue(sim, "ML"));
     return SimAnswered;
   }
+  // A controller always has a call: blanks for MYCALL (the program's field before a call is
+  // entered) leave the one it has.
+  if (kind == SimCall && SimTrim(arg).empty()) return 0;
   std::string parsed;
   code = SimParamParse(index, arg, &parsed);
   if (code == 0) value = parsed;

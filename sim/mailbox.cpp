@@ -98,7 +98,7 @@ void AddMessage(Sim* sim, const std::string& from, const std::string& to, const 
 }
 
 void AddInvented(Sim* sim, const Invented& mail) {
-  AddMessage(sim, mail.from, mail.to != nullptr ? mail.to : SimValue(sim, "MY"), mail.title,
+  AddMessage(sim, mail.from, mail.to != nullptr ? mail.to : SimValue(sim, "ML"), mail.title,
              mail.body);
 }
 
@@ -124,7 +124,7 @@ void FinishMessage(Sim* sim) {
   size_t line_end = text.find('\r');
   std::string title = line_end == std::string::npos ? text : text.substr(0, line_end);
   std::string body = line_end == std::string::npos ? "" : text.substr(line_end + 1);
-  AddMessage(sim, SimValue(sim, "MY"), sim->mail_to, SimTrim(title), body);
+  AddMessage(sim, SimValue(sim, "ML"), sim->mail_to, SimTrim(title), body);
   sim->mail_sending = false;
   sim->mail_text.clear();
   SimPost(sim, static_cast<uint8_t>(0x30 + sim->mail_channel),
@@ -194,7 +194,7 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
                        "  To: " + message->to + "\rTitle: " + message->title + "\r" + message->body;
     return AnswerInPieces(sim, "R1", text, answer);
   }
-  const std::string& me = SimValue(sim, "MY");
+  const std::string& me = SimValue(sim, "ML");
   if (message->to != me && message->from != me) return NotYourMessage;
   for (auto it = sim->messages.begin(); it != sim->messages.end(); ++it) {
     if (it->number == number) {

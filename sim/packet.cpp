@@ -188,7 +188,7 @@ int Connect(Sim* sim, int ch, const std::string& arg, std::string* answer) {
     *answer = status + (channel.link == SimDisconnected ? "" : channel.path);
     return SimAnswered;
   }
-  if (SimValue(sim, "MY").empty()) return 10;
+  if (SimValue(sim, "ML").empty()) return 10;
   std::string call, path;
   int code = SimParsePath(text, &call, &path);
   if (code != 0) return code;

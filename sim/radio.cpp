@@ -344,7 +344,7 @@ int Call(Sim* sim, SimMode mode, const std::string& arg) {
   std::string selcal = SimUpper(SimTrim(arg));
   if (selcal.empty()) return 3;
   if (!ValidSelcal(selcal)) return 1;
-  if (SimValue(sim, "MG").empty() && SimValue(sim, "MY").empty()) return 11;
+  if (SimValue(sim, "MG").empty() && SimValue(sim, "ML").empty()) return 11;
   if (mode == SimSelfec) {
     SetMode(sim, SimSelfec, 'S', 4);
     return 0;

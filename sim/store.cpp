@@ -48,7 +48,7 @@ const SimParam SimParams[] = {
     {"MR", "MRPT", SimSwitch, 0, 0, "Y"},
     {"MS", "MSTAMP", SimSwitch, 0, 0, "Y"},
     {"MA", "MYALIAS", SimOptCall, 0, 9, ""},
-    {"ML", "MYMAIL", SimOptCall, 0, 9, ""},
+    {"ML", "MYCALL", SimCall, 0, 0, "PK232"},
     {"PL", "PACLEN", SimDecimal, 0, 255, "128"},
     {"PX", "PASSALL", SimSwitch, 0, 0, "N"},
     {"PE", "PERSIST", SimDecimal, 0, 127, "63"},
@@ -133,7 +133,6 @@ const SimParam SimParams[] = {
     {"MF", "MFROM", SimCallList, 0, 8, "ALL"},
     {"MT", "MTO", SimCallList, 0, 8, "NONE"},
 
-    {"MY", "MYCALL", SimCall, 0, 0, "PK232"},
     {"HP", "HPOLL", SimSwitch, 0, 0, "Y"},
     {"AW", "AWLEN", SimDecimal, 7, 8, "7"},
     {"PR", "PARITY", SimDecimal, 0, 3, "3"},
@@ -293,11 +292,26 @@ int SimParamFind(const char* mnemonic) {
   return -1;
 }
 
+// Short forms of the command line that are not the leading part of the name they stand for
+// alone (MY would otherwise be MYALIAS, the first name it begins).
+struct ShortForm {
+  const char* word;
+  const char* name;
+};
+static const ShortForm ShortForms[] = {{"MY", "MYCALL"}};
+
 int SimParamByWord(const std::string& word) {
   std::string upper = SimUpper(word);
   if (upper.empty()) return -1;
   for (size_t i = 0; i < SimParamCount; ++i) {
     if (SimParams[i].name != nullptr && upper == SimParams[i].name) return static_cast<int>(i);
+  }
+  for (const ShortForm& form : ShortForms) {
+    if (upper != form.word) continue;
+    for (size_t i = 0; i < SimParamCount; ++i) {
+      if (SimParams[i].name != nullptr && std::strcmp(SimParams[i].name, form.name) == 0)
+        return static_cast<int>(i);
+    }
   }
   for (size_t i = 0; i < SimParamCount; ++i) {
     if (upper.size() == 2 && upper == SimUpper(SimParams[i].mnemonic)) return static_cast<int>(i);

@@ -19,7 +19,7 @@ enum SimKind : int {
   SimAddress,     // ALL, NONE, or YES/NO with a text (NAVMSG, NAVSTN)
   SimCallList,    // ALL, NONE, or YES/NO with up to eight calls (CFROM ...)
   SimText,        // free text up to max characters, upper case
-  SimOptCall,     // a call sign, or blanks for none (MYALIAS, MYMAIL)
+  SimOptCall,     // a call sign, or blanks for none (MYALIAS)
   SimSelcal,      // exactly max letters, or blanks for none (MYSELCAL, MYALTCAL, MYIDENT)
   SimPath,        // a destination call and up to eight digipeaters after VIA (UNPROTO)
   SimMessage,     // free text up to max characters, kept as typed; "%" or "&" clears it
@@ -42,8 +42,8 @@ extern const size_t SimParamCount;
 
 // Index of the parameter with this mnemonic (exactly two characters compared), or -1.
 int SimParamFind(const char* mnemonic);
-// Index of the parameter a command-mode word names: its full name, a leading part of its name, or
-// its mnemonic in any case. -1 when none.
+// Index of the parameter a command-mode word names: its full name, its short form (MY for MYCALL),
+// its mnemonic in any case, or a leading part of its name. -1 when none.
 int SimParamByWord(const std::string& word);
 
 // Parses an argument for parameter index; on success *value is the text a query then answers and

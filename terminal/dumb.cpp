@@ -57,6 +57,8 @@ constexpr int DumbHelpTopic = 5;
 
 TextWindow* Screen = nullptr;
 TextWindow* TopLine = nullptr;
+// The controller's mode by its OP letters for the QSO log, "" when not known.
+char OpMode[3] = "";
 
 // Writes a field of the top line; the hardware cursor stays where it was.
 void TopPut(int col, const char* text) {
@@ -151,7 +153,7 @@ void ExtendedKey(uint8_t scan) {
       KeyDefinitions();
       break;
     case ScanHome:
-      QsoLogForm();
+      QsoLogForm(OpMode);
       break;
     default:
       break;
@@ -191,7 +193,8 @@ void Leave() {
 
 }  // namespace
 
-void DumbTerminal() {
+void DumbTerminal(const char* op_mode) {
+  std::snprintf(OpMode, sizeof OpMode, "%s", op_mode != nullptr ? op_mode : "");
   while (FrameCount != 0) ReceiveHostFrame();
   HostModeOff();
 

@@ -5,5 +5,7 @@
 // mode (and gets its set-up and parameters again when the settings ask for it). The loop never
 // blocks: each pass polls the keyboard, the mouse and the receive ring.
 
-// Runs the screen until the operator leaves it with ESC (or a click on "ESC to Exit").
-void DumbTerminal();
+// Runs the screen until the operator leaves it with ESC (or a click on "ESC to Exit"). op_mode is
+// the controller's operating mode by its OP letters when the caller found it ("NA" for NAVTEX),
+// for the QSO log; "" when it is not known.
+void DumbTerminal(const char* op_mode = "");

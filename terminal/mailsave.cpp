@@ -208,7 +208,7 @@ bool ReadAll(std::vector<MailMessage>* messages) {
 
 // The controller's MYCALL, asked for.
 std::string QueryMycall() {
-  if (SendCommandText("MY") != 0 || !Begins("MY")) return "";
+  if (SendCommandText("ML") != 0 || !Begins("ML")) return "";
   std::string call;
   TakeText(&call);
   while (!call.empty() && (call.back() == ' ' || call.back() == '\0')) call.pop_back();

@@ -13,6 +13,7 @@
 #include "device/incoming.h"
 #include "pc/clock.h"
 #include "pc/files.h"
+#include "terminal/adif.h"
 #include "terminal/commands.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
@@ -65,14 +66,6 @@ void Put(char* dst, size_t size, const char* src, size_t len) {
   dst[len] = '\0';
 }
 
-// A frequency is a decimal number (MHz); anything else names a band.
-bool IsFrequency(const char* text) {
-  if (*text == '\0') return false;
-  char* end = nullptr;
-  std::strtod(text, &end);
-  return end != nullptr && *end == '\0';
-}
-
 void AddField(std::string* out, const char* tag, const char* value) {
   if (value[0] == '\0') return;
   char head[40];
@@ -82,13 +75,58 @@ void AddField(std::string* out, const char* tag, const char* value) {
   *out += ' ';
 }
 
-// The current mode's ADIF names and the station of the current link, for the form's first values.
-void Prefill(QsoEntry* entry) {
+// A text field in ASCII; a character without an ASCII spelling (which QsoEntryCheck refuses) is
+// left out rather than written as a byte ADIF does not allow.
+void AddText(std::string* out, const char* tag, const char* value) {
+  std::string ascii;
+  if (!AdifAscii(value, &ascii)) {
+    ascii.clear();
+    for (const char* p = value; *p != '\0'; ++p) {
+      std::string one;
+      const char c[2] = {*p, '\0'};
+      if (AdifAscii(c, &one)) ascii += one;
+    }
+  }
+  AddField(out, tag, ascii.c_str());
+}
+
+// The ADIF mode and submode of each operating mode the controller reports (OP). TDM has no ADIF
+// mode: the operator fills it in.
+struct OpModeRow {
+  const char* letters;
+  const char* mode;
+  const char* submode;
+};
+constexpr OpModeRow OpModes[] = {
+    {"PA", "PKT", ""},       {"AM", "TOR", ""},         {"AC", "TOR", ""},
+    {"AL", "TOR", ""},       {"FE", "TOR", "AMTORFEC"}, {"SE", "TOR", "AMTORFEC"},
+    {"BA", "RTTY", ""},      {"AS", "RTTY", "ASCI"},    {"MO", "CW", ""},
+    {"NA", "TOR", "NAVTEX"}, {"FA", "FAX", ""},         {"TV", "", ""},
+};
+
+// The mode of the controller from its OP letters; both left empty for letters not known.
+void ModeFromOp(QsoEntry* entry, const char* letters) {
+  for (const OpModeRow& row : OpModes) {
+    if (std::strncmp(row.letters, letters, 2) != 0) continue;
+    std::snprintf(entry->mode, sizeof entry->mode, "%s", row.mode);
+    std::snprintf(entry->submode, sizeof entry->submode, "%s", row.submode);
+    return;
+  }
+}
+
+// The UTC date and time, the mode and the station of the current link, for the form's first
+// values. op_mode names the controller's mode by its OP letters where the caller knows it ("" when
+// it cannot be known); nullptr takes the mode of the terminal screen.
+void Prefill(QsoEntry* entry, const char* op_mode) {
   std::time_t now = PcTimeNow();
   std::tm utc{};
   gmtime_r(&now, &utc);
   std::strftime(entry->date, sizeof entry->date, "%Y%m%d", &utc);
   std::strftime(entry->time, sizeof entry->time, "%H%M", &utc);
+  if (op_mode != nullptr) {
+    ModeFromOp(entry, op_mode);
+    return;
+  }
   switch (CurrentMode) {
     case ModePacket: {
       std::snprintf(entry->mode, sizeof entry->mode, "PKT");
@@ -117,8 +155,11 @@ void Prefill(QsoEntry* entry) {
       std::snprintf(entry->mode, sizeof entry->mode, "RTTY");
       std::snprintf(entry->submode, sizeof entry->submode, "ASCI");
       break;
-    default:
+    case ModeMorse:
       std::snprintf(entry->mode, sizeof entry->mode, "CW");
+      break;
+    default:
+      // A screen of no mode of its own: the operator says which.
       break;
   }
 }
@@ -132,7 +173,8 @@ void DrawField(TextWindow* w, int i, const char* text) {
 // Upper-cases the fields that are call signs, modes and bands.
 void Normalise(QsoEntry* entry) {
   for (char* text : {entry->call, entry->mode, entry->submode}) {
-    for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(*p));
+    for (char* p = text; *p != '\0'; ++p)
+      *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   }
 }
 
@@ -146,19 +188,69 @@ std::string AdifHeader() {
   return out;
 }
 
+int QsoEntryCheck(const QsoEntry& e, const char** why) {
+  enum { Date, Time, Call, ModeField, Submode, Freq, RstSent, RstRcvd, Name, Qth, Note };
+  if (!AdifDateValid(e.date)) {
+    *why = "no such date (YYYYMMDD)";
+    return Date;
+  }
+  if (!AdifTimeValid(e.time)) {
+    *why = "no such time of day (HHMM)";
+    return Time;
+  }
+  if (e.call[0] == '\0') {
+    *why = "the call of the station worked";
+    return Call;
+  }
+  if (e.mode[0] != '\0' && !AdifModeValid(e.mode)) {
+    *why = "not an ADIF mode (PKT, RTTY, ...)";
+    return ModeField;
+  }
+  if (e.submode[0] != '\0' && !AdifSubmodeValid(e.mode, e.submode)) {
+    *why = "not a submode of the mode";
+    return Submode;
+  }
+  double mhz = 0;
+  if (e.freq[0] != '\0' && !AdifFreqValid(e.freq, &mhz) && AdifBandNamed(e.freq) == nullptr) {
+    *why = "MHz (14.070) or a band (20m)";
+    return Freq;
+  }
+  const struct {
+    const char* text;
+    int field;
+  } texts[] = {{e.call, Call}, {e.rst_sent, RstSent}, {e.rst_rcvd, RstRcvd},
+               {e.name, Name}, {e.qth, Qth},          {e.comment, Note}};
+  for (const auto& t : texts) {
+    std::string ascii;
+    if (!AdifAscii(t.text, &ascii)) {
+      *why = "a character ADIF cannot hold";
+      return t.field;
+    }
+  }
+  return -1;
+}
+
 std::string AdifRecord(const QsoEntry& e) {
   std::string out;
-  AddField(&out, "CALL", e.call);
+  AddText(&out, "CALL", e.call);
   AddField(&out, "QSO_DATE", e.date);
   AddField(&out, "TIME_ON", e.time);
   AddField(&out, "MODE", e.mode);
   AddField(&out, "SUBMODE", e.submode);
-  AddField(&out, IsFrequency(e.freq) ? "FREQ" : "BAND", e.freq);
-  AddField(&out, "RST_SENT", e.rst_sent);
-  AddField(&out, "RST_RCVD", e.rst_rcvd);
-  AddField(&out, "NAME", e.name);
-  AddField(&out, "QTH", e.qth);
-  AddField(&out, "COMMENT", e.comment);
+  double mhz = 0;
+  if (AdifFreqValid(e.freq, &mhz)) {
+    AddField(&out, "FREQ", e.freq);
+    const char* band = AdifBandOf(mhz);
+    if (band != nullptr) AddField(&out, "BAND", band);
+  } else {
+    const char* band = AdifBandNamed(e.freq);
+    AddField(&out, "BAND", band != nullptr ? band : "");
+  }
+  AddText(&out, "RST_SENT", e.rst_sent);
+  AddText(&out, "RST_RCVD", e.rst_rcvd);
+  AddText(&out, "NAME", e.name);
+  AddText(&out, "QTH", e.qth);
+  AddText(&out, "COMMENT", e.comment);
   out += "<EOR>\r\n";
   return out;
 }
@@ -223,6 +315,8 @@ int AdifLastRecords(const std::string& text, QsoEntry* out, int max) {
     };
     for (const auto& f : fields) {
       if (tag != f.tag) continue;
+      // A record with both shows its frequency, which says more than the band.
+      if (tag == "BAND" && current.freq[0] != '\0') continue;
       Put(f.field, f.size, value, length);
       // A control character inside a field would upset the screen; it shows as a blank.
       for (char* p = f.field; *p != '\0'; ++p)
@@ -233,9 +327,9 @@ int AdifLastRecords(const std::string& text, QsoEntry* out, int max) {
   return kept;
 }
 
-int QsoLogForm() {
+int QsoLogForm(const char* op_mode) {
   QsoEntry entry;
-  Prefill(&entry);
+  Prefill(&entry, op_mode);
   const int top = FormTop;
   TextWindow* w = WinOpen(top, FormLeft, FormFieldCount, FormWidth, 1, Colour(SlotQsoBorder),
                           Colour(SlotQsoText));
@@ -248,9 +342,10 @@ int QsoLogForm() {
   }
 
   int written = 0;
+  int first = 0;  // the field the operator is asked for first
   for (;;) {
     bool cancelled = false;
-    for (int i = 0; i < FormFieldCount && !cancelled; ++i) {
+    for (int i = first; i < FormFieldCount && !cancelled; ++i) {
       char* text = FieldText(entry, FormFields[i]);
       char edit[48];
       std::snprintf(edit, sizeof edit, "%s", text);
@@ -260,11 +355,26 @@ int QsoLogForm() {
         cancelled = true;
       } else if (edit[0] != '\0') {
         std::snprintf(text, static_cast<size_t>(FormFields[i].width) + 1, "%s", edit);
+      } else if (LineEditBlankAnswer()) {
+        text[0] = '\0';  // blanks typed over it empty the field
       }
       DrawField(w, i, text);
     }
     if (cancelled) break;
     Normalise(&entry);
+    for (int i = 0; i < FormFieldCount; ++i) DrawField(w, i, FieldText(entry, FormFields[i]));
+    const char* why = "";
+    const int wrong = QsoEntryCheck(entry, &why);
+    if (wrong >= 0) {
+      // Named, and asked again from there with everything as typed.
+      char message[80];
+      std::snprintf(message, sizeof message, "%s: %s", FormFields[wrong].label, why);
+      // Below the form, which stays in sight.
+      MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), FormTop + FormFieldCount + 2, FormLeft,
+             1, FormWidth, message, " QSO Log ");
+      first = wrong;
+      continue;
+    }
     if (QsoLogAppend(QsoLogFile, entry) == 0) {
       written = 1;
       break;
@@ -274,6 +384,7 @@ int QsoLogForm() {
     std::snprintf(message, sizeof message, "Can Not Write %s", QsoLogFile);
     MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 20, 1, 40, message,
            " Error ");
+    first = 0;
   }
   WinClose(w);
   return written;

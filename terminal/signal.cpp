@@ -26,6 +26,10 @@ constexpr int WideshftValueCol = 15;
 // The idle re-poll: after this many passes without a frame (an idle pass counts one per
 // millisecond idled).
 constexpr uint32_t IdlePolls = 11025;
+// After a poll answered with nothing waiting, the next poll goes this long after the answer, as on
+// the terminal screens, so that a controller that answers at once is not polled in a spin
+// whatever the speed of the line. A report is followed by a poll at once: another may wait.
+constexpr uint32_t QuietPollMs = 300;
 
 enum Ending { EndNone, EndAccept, EndLeave };
 
@@ -88,6 +92,9 @@ bool ShowReport(TextWindow* w) {
 
 Ending Listen(TextWindow* w) {
   uint32_t idle = 0;
+  // A poll is due QuietPollMs after quiet_from while quiet is set.
+  bool quiet = false;
+  uint32_t quiet_from = 0;
   for (;;) {
     bool active = false;
     uint8_t scan = 0;
@@ -109,25 +116,36 @@ Ending Listen(TextWindow* w) {
     }
 
     if (FrameCount == 0) {
-      if (idle++ > IdlePolls) {
+      if (quiet && PcMillis() - quiet_from >= QuietPollMs) {
+        quiet = false;
+        idle = 0;
+        SendPoll();
+        active = true;
+      } else if (idle++ > IdlePolls) {
+        quiet = false;
         idle = 0;
         SendPoll();
       }
     } else {
       ReceiveHostFrame();
-      // After an answer with nothing in it the next poll waits a millisecond, so that a
-      // controller answering at once is not polled in a spin.
-      if (ShowReport(w)) active = true;
       idle = 0;
-      SendPoll();
-      if (!active) PcIdle(1);
       active = true;
+      if (ShowReport(w)) {
+        quiet = false;
+        SendPoll();
+      } else {
+        quiet = true;
+        quiet_from = PcMillis();
+      }
     }
 
     if (ascii == 0 && scan == ScanF1) {
       if (FrameCount != 0) {
         ReceiveHostFrame();
         ShowReport(w);
+        // The poll after it comes at the poll interval.
+        quiet = true;
+        quiet_from = PcMillis();
       }
       ParamStep("WI", HfValues[PlaceWIDESHFT], nullptr);
       ShowWideshft(w->border_attr);
@@ -136,8 +154,14 @@ Ending Listen(TextWindow* w) {
     if (ascii == KeyEnter) return EndAccept;
 
     if (!active) {
+      uint32_t wait = idle <= IdlePolls ? IdlePolls + 1 - idle : 1;
+      if (quiet) {
+        const uint32_t since = PcMillis() - quiet_from;
+        const uint32_t left = since < QuietPollMs ? QuietPollMs - since : 1;
+        if (left < wait) wait = left;
+      }
       const uint32_t start = PcMillis();
-      PcIdle(idle <= IdlePolls ? IdlePolls + 1 - idle : 1);
+      PcIdle(wait);
       const uint32_t idled = PcMillis() - start;
       if (idled > 1) idle += idled - 1;
     }
@@ -205,7 +229,7 @@ void SignalAnalysis() {
     }
     if (row.mode == ModeAmtor) AmtorStandby = std::strcmp(row.letters, "AM") == 0;
     if (row.opens == OpensDumb) {
-      DumbTerminal();
+      DumbTerminal(letters);
       return;
     }
     CurrentMode = row.mode;

@@ -6,6 +6,7 @@ would and reads the screen back with capture-pane. Exit codes are collected thro
 wrapper that writes them to a file.
 """
 import argparse
+import json
 import os
 import pwd
 import re
@@ -807,25 +808,23 @@ def case_typing_in_prompts(build, work):
         t.close()
 
 
+ADIF_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "adif")
+
+
 def read_adif(path):
-    """A reader of its own for the ADIF records of a file: a list of {tag: value} per record."""
-    with open(path, "rb") as f:
-        data = f.read().decode("latin-1")
-    eoh = data.upper().find("<EOH>")
-    data = data[eoh + 5:] if eoh >= 0 else data
-    records, current, at = [], {}, 0
-    while True:
-        m = re.compile(r"<([A-Za-z_]+)(?::(\d+)(?::[A-Za-z])?)?>").search(data, at)
-        if not m:
-            return records
-        at = m.end()
-        if m.group(1).upper() == "EOR":
-            records.append(current)
-            current = {}
-        elif m.group(2) is not None:
-            n = int(m.group(2))
-            current[m.group(1).upper()] = data[at:at + n]
-            at += n
+    """The records of an ADIF file as adif-parser-ts (npm, pinned in adif/package.json) reads them:
+    a list of {TAG: value} per record. Installs the package first where it is missing."""
+    if not os.path.isdir(os.path.join(ADIF_READER, "node_modules", "adif-parser-ts")):
+        npm = shutil.which("npm")
+        expect(npm is not None and shutil.which("node") is not None,
+               "node and npm are needed to read the log (scripts/install-deps installs them)")
+        subprocess.run([npm, "ci", "--no-audit", "--no-fund"], cwd=ADIF_READER, check=True,
+                       stdout=subprocess.DEVNULL)
+    out = subprocess.run(["node", os.path.join(ADIF_READER, "read_adif.js"), path], check=True,
+                         stdout=subprocess.PIPE).stdout
+    parsed = json.loads(out.decode("utf-8"))
+    return [{tag.upper(): value for tag, value in record.items()}
+            for record in parsed.get("records", [])]
 
 
 def case_qso_log(build, work):
@@ -842,9 +841,18 @@ def case_qso_log(build, work):
         t.wait_for(r"Packet +HF +KB6SIM", timeout=30)
         t.keys("Home")
         t.wait_for(r"QSO Log(.|\n)*KB6SIM")
-        for key in ("Enter", "Enter", "Enter", "Enter", "Enter", "145.05", "Enter", "59", "Enter",
-                    "57", "Enter", "Sim", "Enter", "Los Gatos", "Enter", "nice signal", "Enter"):
+        # A decimal comma is no frequency: the field is named and asked again, the rest kept.
+        for key in ("Enter", "Enter", "Enter", "Enter", "Enter", "145,05", "Enter", "59", "Enter",
+                    "57", "Enter", "Ren\u00e9", "Enter", "Los Gatos", "Enter", "nice signal",
+                    "Enter"):
             t.keys(key)
+        screen = t.wait_for(r"MHz or band: MHz \(14\.070\) or a band")
+        expect("nice signal" in screen and "145,05" in screen, screen)
+        t.keys("x")
+        time.sleep(0.3)
+        t.keys("145.05", "Enter")
+        for _ in range(5):
+            t.keys("Enter")
         time.sleep(0.5)
         t.keys("M-l")
         screen = t.wait_for(r"Mini Log(.|\n)*KB6SIM")
@@ -865,9 +873,11 @@ def case_qso_log(build, work):
         expect(len(records) == 1, "records: %r" % records)
         r = records[0]
         for tag, value in (("CALL", "KB6SIM"), ("MODE", "PKT"), ("FREQ", "145.05"),
-                           ("RST_SENT", "59"), ("RST_RCVD", "57"), ("NAME", "Sim"),
-                           ("QTH", "Los Gatos"), ("COMMENT", "nice signal")):
+                           ("BAND", "2m"), ("RST_SENT", "59"), ("RST_RCVD", "57"),
+                           ("NAME", "Rene"), ("QTH", "Los Gatos"), ("COMMENT", "nice signal")):
             expect(r.get(tag) == value, "%s is %r, not %r: %r" % (tag, r.get(tag), value, r))
+        for tag, value in r.items():
+            expect(all(" " <= c <= "~" for c in value), "%s is not ASCII: %r" % (tag, value))
         expect(re.fullmatch(r"20\d{6}", r.get("QSO_DATE", "")), "QSO_DATE %r" % r)
         expect(re.fullmatch(r"\d{4}", r.get("TIME_ON", "")), "TIME_ON %r" % r)
     finally:

@@ -214,7 +214,7 @@ TEST_F(PacketScreenTest, ARefusedCallShowsTheControllersErrorAndStaysInTheTable)
   Run();
   EXPECT_NE(box.find(ErrorText(6)), std::string::npos) << box;
   EXPECT_STREQ(PacketValues[37], "W1AW-99  ");
-  EXPECT_EQ(Sim("ML"), "");
+  EXPECT_EQ(Sim("ML"), "PK232") << "the controller keeps the call it had";
 }
 
 TEST_F(PacketScreenTest, ARefusedNumberShowsTwoBoxesTheSecondNamedAfterTheParameter) {

@@ -67,7 +67,7 @@ TEST(SimCommandMode, SettingsByNameOrLeadingPart) {
   EXPECT_EQ(f.Command("MN"), "MN2");
   EXPECT_EQ(f.Command("AW"), "AW7");
   EXPECT_EQ(f.Command("PR"), "PR2");
-  EXPECT_EQ(f.Command("MY"), "MYW1XYZ-3");
+  EXPECT_EQ(f.Command("ML"), "MLW1XYZ-3");
 }
 
 TEST(SimCommandMode, BackspaceEditsTheLineAndCancelClearsIt) {

@@ -118,6 +118,20 @@ void WriteMessage(SimFixture& f, const std::string& call, const std::string& tit
   f.PollAll();
 }
 
+// The Packet Setup Screen's MYC field sends ML: that call is the one the mailbox writes under and
+// lets kill its own messages.
+TEST(SimMailbox, TheCallSetWithMlIsTheOperatorsInTheMailbox) {
+  SimFixture f(SimHostMode);
+  EXPECT_EQ(f.Command("MLKD9SIM-3 "), Status("ML", 0));
+  f.Command("M1");
+  WriteMessage(f, "W1AW", "Mine");
+  const std::string list = Collect(f, "L1");
+  EXPECT_NE(list.find("W1AW   KD9SIM Mine"), std::string::npos) << list;
+  const std::string message = Collect(f, "R104");
+  EXPECT_NE(message.find("From: KD9SIM-3  To: W1AW"), std::string::npos) << message;
+  EXPECT_EQ(f.Command("K104"), Status("K1", 0)) << "its own message";
+}
+
 TEST(SimMailbox, ARestartForgetsTheMailboxAndTheStationsLeaveTheirsAgain) {
   // Both ways the controller restarts: RESTART on its command line (as the program's start-up
   // does it) and RT in host mode.

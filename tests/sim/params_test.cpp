@@ -117,7 +117,7 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
       {"CFSome", 17, "CF", "YES W1AW,KB6SIM"},
       {"MTNone", 0, "MT", "NONE"},
       // texts: upper case, blanks only clear them, too long is refused
-      // MYALIAS and MYMAIL are call signs; blanks clear them
+      // MYALIAS and MYCALL are call signs; blanks clear MYALIAS and leave MYCALL
       {"MAabc      ", 0, "MA", "ABC"},
       {"MA         ", 0, "MA", ""},
       {"MAABCDEFGHIJ", 4, "MA", ""},
@@ -125,7 +125,7 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
       {"MLW1AW-16  ", 6, "ML", "W1AW-15"},
       {"MLW1AW/P   ", 6, "ML", "W1AW-15"},
       {"MLAB CD    ", 2, "ML", "W1AW-15"},
-      {"ML         ", 0, "ML", ""},
+      {"ML         ", 0, "ML", "W1AW-15"},  // a controller keeps a call
       // SELCALs and the CCIR 625 identity are letters, four or seven of them
       {"MgABCDEFGH", 4, "Mg", ""},
       {"MgABCDEFG", 0, "Mg", "ABCDEFG"},
@@ -152,8 +152,8 @@ TEST(SimParams, ValuesAsQueriesAnswerThem) {
       {"MBW1AW KB6SIM N0SIM", 2, "MB", "NONE W1AW"},
       {"MBNone ", 0, "MB", "NONE"},
       {"MB1/2", 6, "MB", "NONE"},
-      {"MYN0CALL-15", 0, "MY", "N0CALL-15"},
-      {"MYN0CALL-16", 6, "MY", "N0CALL-15"},
+      {"MLN0CALL-15", 0, "ML", "N0CALL-15"},
+      {"MLN0CALL-16", 6, "ML", "N0CALL-15"},
       // mnemonics that differ only in case are different settings
       {"MmY", 0, "Mm", "Y"},
       {"", 0, "MN", "4"},
@@ -262,7 +262,7 @@ TEST(SimParams, EveryNumberOfTheSetupScreensTakesItsWholeRange) {
 TEST(SimParams, MyselcalFallsBackToTheOneMadeOfMycall) {
   SimFixture f(SimHostMode);
   EXPECT_EQ(f.Command("MG"), "MG") << "PK232 has too few letters for one";
-  EXPECT_EQ(f.Command("MYKD9SIM"), Status("MY", 0));
+  EXPECT_EQ(f.Command("MLKD9SIM"), Status("ML", 0));
   EXPECT_EQ(f.Command("MG"), "MGKSIM");
   EXPECT_EQ(f.Command("MGABCD"), Status("MG", 0));
   EXPECT_EQ(f.Command("MG"), "MGABCD") << "a SELCAL set is the one answered";

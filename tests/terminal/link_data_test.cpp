@@ -63,7 +63,7 @@ class UploadToStationTest : public ::testing::Test {
     line = std::make_unique<SimLine>(SimHostMode);
     OpenTestPort();
     IncomingFrameHandler = HandleIncomingFrame;
-    ASSERT_EQ(SendCommandText("MYW9TST"), 0);
+    ASSERT_EQ(SendCommandText("MLW9TST"), 0);
     CaptureState.stream = std::tmpfile();
     ASSERT_NE(CaptureState.stream, nullptr);
   }

@@ -177,7 +177,7 @@ class MailSaveTest : public ::testing::Test {
     box_screen = screen;
     HeadlessPushKeys("\r");
   }
-  std::string Mycall() const { return SimParamValue(sim, "MY"); }
+  std::string Mycall() const { return SimParamValue(sim, "ML"); }
   // Two messages of the operator's own, kept in a file as a save would have.
   MailFile WithTwoOfMine() {
     EXPECT_EQ(MailSave(false), MailOk);

@@ -34,10 +34,11 @@ TEST(AdifTest, RecordCarriesEveryFieldGivenWithItsLength) {
   std::strcpy(e.rst_rcvd, "57");
   std::strcpy(e.name, "Sim");
   std::strcpy(e.qth, "Los Gatos");
-  EXPECT_EQ(AdifRecord(e),
-            "<CALL:6>KB6SIM <QSO_DATE:8>20261223 <TIME_ON:4>1935 <MODE:3>PKT <FREQ:7>145.010 "
-            "<RST_SENT:2>59 <RST_RCVD:2>57 <NAME:3>Sim <QTH:9>Los Gatos <COMMENT:9>first try "
-            "<EOR>\r\n");
+  EXPECT_EQ(
+      AdifRecord(e),
+      "<CALL:6>KB6SIM <QSO_DATE:8>20261223 <TIME_ON:4>1935 <MODE:3>PKT <FREQ:7>145.010 "
+      "<BAND:2>2m <RST_SENT:2>59 <RST_RCVD:2>57 <NAME:3>Sim <QTH:9>Los Gatos <COMMENT:9>first try "
+      "<EOR>\r\n");
 }
 
 TEST(AdifTest, ABandIsNotAFrequencyAndEmptyFieldsAreLeftOut) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,37 @@ TEST_F(SignalTest, EnterOpensTheTerminalOfTheModeFound) {
   EXPECT_STREQ(HfValues[PlaceMSPEED], "08");
 }
 
+// NAVTEX, TDM and FAX open the dumb terminal, where the controller cannot be asked; the QSO log
+// there starts from the mode the signal screen found.
+TEST_F(SignalTest, TheQsoLogOfTheDumbTerminalHasTheModeFound) {
+  const struct {
+    const char* op;
+    const char* mode;
+    const char* submode;
+  } cases[] = {{"NAR", "TOR     ", "NAVTEX   "},
+               {"FAR", "FAX     ", "         "},
+               {"TVR", "        ", "         "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    replies["OP"] = c.op;
+    std::string title, mode, submode;
+    Keys("\r");
+    HeadlessPushDelay(1000);
+    Scan(ScanHome);
+    AfterKeys([&] {
+      title = HeadlessScreenText();
+      mode = Cells(6, 26, 8);  // the form's Mode and Submode fields
+      submode = Cells(7, 26, 9);
+    });
+    Esc();  // leaves the form
+    Esc();  // leaves the dumb terminal
+    SignalAnalysis();
+    EXPECT_NE(title.find(" QSO Log "), std::string::npos) << title;
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(submode, c.submode);
+  }
+}
+
 TEST_F(SignalTest, UnknownModeOpensNoTerminalAndSaysSo) {
   replies["OP"] = "ZZ";
   std::string box;
@@ -189,6 +221,54 @@ TEST_F(SimSignalTest, FindsBaudotAndEnterOpensTheBaudotTerminal) {
   EXPECT_STREQ(HfValues[PlaceRBAUD], "45 ");
   EXPECT_NE(terminal.find("BAUDOT"), std::string::npos) << terminal;
   EXPECT_EQ(WinCount(), 1);
+}
+
+// The simulated controller answers a poll at once, as a fast line does. While nothing waits the
+// screen polls at the poll interval; a report is followed by a poll at once, so reports still show
+// as they come. Counted on the clock that runs ahead: the polls of ten seconds watched.
+TEST_F(SimSignalTest, PollsComeAtThePollIntervalWhileNothingWaits) {
+  std::vector<uint32_t> polls;
+  std::string sent;
+  Sim* sim = line->sim;
+  HeadlessPeer peer;
+  peer.on_bytes = [&, sim](const uint8_t* bytes, size_t count) {
+    sent.append(reinterpret_cast<const char*>(bytes), count);
+    for (size_t at = sent.find("\x01OGG\x17"); at != std::string::npos;
+         at = sent.find("\x01OGG\x17")) {
+      polls.push_back(PcMillis());
+      sent.erase(0, at + 5);
+    }
+    SimReceive(sim, bytes, count, PcMillis());
+  };
+  peer.on_tick = [sim](uint32_t now_ms) { SimTick(sim, now_ms); };
+  HeadlessSetPeer(peer);
+
+  constexpr uint32_t WatchedMs = 10000;
+  std::string shown;
+  uint32_t started = 0;
+  HeadlessPushAction([&] { started = PcMillis(); });
+  HeadlessPushDelay(WatchedMs);
+  HeadlessPushAction([&] { shown = HeadlessScreenText(); });
+  HeadlessPushKey(KeyEvent{KeyEsc, 0x01});
+  SignalAnalysis();
+
+  std::vector<uint32_t> watched;
+  for (uint32_t t : polls) {
+    if (t - started <= WatchedMs) watched.push_back(t);
+  }
+  // About 3.3 a second at the interval, and one more after each report (one every 1.5 s or so).
+  EXPECT_GE(watched.size(), 30u);
+  EXPECT_LE(watched.size(), 50u);
+  int quick = 0;
+  uint32_t longest = 0;
+  for (size_t i = 1; i < watched.size(); ++i) {
+    const uint32_t gap = watched[i] - watched[i - 1];
+    if (gap < 300) ++quick;
+    longest = std::max(longest, gap);
+  }
+  EXPECT_LE(quick, 10) << "only a report brings the next poll sooner";
+  EXPECT_LE(longest, 320u) << "the screen keeps polling";
+  EXPECT_NE(shown.find("BAUDOT"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class SimulatedStationTest : public ::testing::Test {
     ResetProgramState(120000);
     line = new SimLine(SimHostMode);
     OpenTestPort();
-    ASSERT_EQ(SendCommandText("MYW9TST"), 0);
+    ASSERT_EQ(SendCommandText("MLW9TST"), 0);
   }
   void TearDown() override {
     CaptureClose();
