@@ -456,10 +456,10 @@ bool MailParseRead(const std::string& read, MailMessage* message) {
   if (first_end == std::string::npos) return false;
   const std::string first = read.substr(0, first_end);
   const size_t from_at = first.find("From: ");
-  const size_t to_at = first.find("  To: ");
-  if (first.compare(0, 5, "Msg# ") != 0 || from_at == std::string::npos ||
-      to_at == std::string::npos || to_at < from_at)
-    return false;
+  if (first.compare(0, 5, "Msg# ") != 0 || from_at == std::string::npos) return false;
+  // The addressee follows the sender: its label is looked for behind the sender's.
+  const size_t to_at = first.find("  To: ", from_at + 6);
+  if (to_at == std::string::npos) return false;
   const size_t second_end = read.find('\r', first_end + 1);
   const std::string second =
       read.substr(first_end + 1,

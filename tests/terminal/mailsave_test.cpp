@@ -96,6 +96,13 @@ TEST(MailFileTest, ReadOfTheControllerGivesItsFields) {
   MailMessage m;
   ASSERT_TRUE(MailParseRead("Msg# 4  From: W1AW  To: ALL\rTitle: Field day\rText\rmore\r", &m));
   EXPECT_EQ(m, (MailMessage{0, "W1AW", "ALL", "Field day", "Text\rmore\r"}));
+  // An empty sender: the addressee's label is not taken from the blank behind "From:".
+  ASSERT_TRUE(MailParseRead("Msg# 5  From:   To: ALL\rTitle: t\r", &m));
+  EXPECT_EQ(m, (MailMessage{0, "", "ALL", "t", ""}));
+  ASSERT_TRUE(MailParseRead("Msg# 5  From:  To:  To: A\rTitle: t\r", &m));
+  EXPECT_EQ(m.from, " To:");
+  EXPECT_EQ(m.to, "A");
+  EXPECT_FALSE(MailParseRead("Msg# 5  To: ALL  From: W1AW\rTitle: t\r", &m));
   EXPECT_FALSE(MailParseRead("No messages\r", &m));
   EXPECT_FALSE(MailParseRead("Msg# 4  From: W1AW  To: ALL\rno title line\r", &m));
 }
