@@ -77,8 +77,8 @@ inline bool MailReadInputSound(const uint8_t* data, size_t size) {
   if (!MailParseRead(input, &m)) return true;
   const std::string fields = m.from + m.to + m.title;
   if (fields.find('\r') != std::string::npos) return false;
-  if (m.text.size() > input.size() || input.compare(input.size() - m.text.size(), m.text.size(),
-                                                    m.text) != 0)
+  if (m.text.size() > input.size() ||
+      input.compare(input.size() - m.text.size(), m.text.size(), m.text) != 0)
     return false;
   const std::string made =
       "Msg# 1  From: " + m.from + "  To: " + m.to + "\rTitle: " + m.title + "\r" + m.text;

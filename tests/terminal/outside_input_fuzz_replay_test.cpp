@@ -62,8 +62,8 @@ TEST(OutsideInputFuzzReplay, SeedsAndNoise) {
        {"Msg# ", "  From: ", "  To: ", "\rTitle: ", "\r", "\n", " 12 ", "99", "100", "W1AW", " "}},
       {"adif",
        AdifInputSound,
-       {"<EOH>", "<EOR>", "<CALL:4>", "W1AW", "<FREQ:6>", "14.105", "<BAND:3>", "<COMMENT:",
-        "80>", "<eor>", ":", "<", ">", "\r\n"}},
+       {"<EOH>", "<EOR>", "<CALL:4>", "W1AW", "<FREQ:6>", "14.105", "<BAND:3>", "<COMMENT:", "80>",
+        "<eor>", ":", "<", ">", "\r\n"}},
   };
   std::mt19937 random(11);
   for (const Entry& entry : entries) {
