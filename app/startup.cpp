@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/mainmenu.h"
 #include "config/colours.h"
@@ -268,10 +269,17 @@ void ShutDown(int exit_code) {
   PcShutdownStarted();  // a repeated signal no longer cuts it short
 
   ScrollBackRelease();
-  // Not after a lost link (exit 3): the controller would not answer. Boxes only when the
-  // operator chose to leave; a signal's shut-down does not wait for a key.
-  if (ProgramConfig.save_restore_mail != 0 && HostModeIsOn && exit_code != 3)
-    MailSave(exit_code == 0);
+  // Not after a lost link (exit 3): the controller would not answer. What the save has to say
+  // is a box for the operator who chose to leave; after a signal, with the terminal gone, or
+  // from a controller that fell silent, it is written once the terminal is given back.
+  MailNotice notice;
+  if (ProgramConfig.save_restore_mail != 0 && HostModeIsOn && exit_code != 3) {
+    const int saved = MailSave(&notice);
+    if (!notice.text.empty() && exit_code == 0 && saved != MailSilent && !PcEndRequested()) {
+      MailNoticeBox(notice);
+      if (!PcEndRequested()) notice = MailNotice{};  // read by the operator
+    }
+  }
   if (BannerWindow != nullptr) {
     WinClose(BannerWindow);
     BannerWindow = nullptr;
@@ -282,5 +290,12 @@ void ShutDown(int exit_code) {
   MouseCall(0, &bx, &cx, &dx);
   MouseCall(2, &bx, &cx, &dx);
   WinCloseAll();
+  PcScreenStop();
+  if (!notice.text.empty()) {
+    std::string title = notice.title;
+    while (!title.empty() && title.front() == ' ') title.erase(0, 1);
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    std::fprintf(stderr, "vorlane: %s: %s\n", title.c_str(), notice.text.c_str());
+  }
   PcExit(exit_code);
 }

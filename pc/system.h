@@ -23,6 +23,10 @@ void PcOnTerminate(void (*handler)(int signal_number));
 // first) ends the program at once.
 void PcShutdownStarted();
 
+// True once a signal asked the program to end or the terminal went away, also when that comes
+// during the shut-down: nothing may wait for the operator any more.
+bool PcEndRequested();
+
 // Installs the handler that runs when the serial device went away. It is called from the
 // program's own flow (at its next key poll or wait) while the device stays lost, also from inside
 // the handler's own waits (it keeps its own state), and not once the shut-down has begun.

@@ -10,18 +10,22 @@
 #include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
+#include "pc/clock.h"
 #include "pc/files.h"
 #include "ui/boxes.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
-bool MailRestoreFailed = false;
-
 namespace {
 
 constexpr const char* FormatLine = "VORLANE PakMail 1";
-constexpr const char* BackupName = "PKMAIL.BAK";
 constexpr uint32_t CollectWaitMs = 2000;
+// At exit a command is sent this many times, ExitReplyWaitMs apart, before the controller counts
+// as silent; a poll's answer is waited for as long.
+constexpr uint32_t ExitReplyWaitMs = 750;
+constexpr int ExitTransmissions = static_cast<int>(MailExitSilenceMs / ExitReplyWaitMs);
+// An exchange at exit that got no answer.
+constexpr int AskSilent = -2;
 // The frame carries two digits: messages 1 to 99.
 constexpr int LastMessage = 99;
 constexpr int CallLimit = 10;
@@ -106,6 +110,30 @@ bool SameCall(const std::string& a, const std::string& b) {
 
 // --- The controller.
 
+// How the mailbox is asked. At start-up by the link's own exchanges (a controller that stops
+// answering ends the program, as everywhere); at exit by bounded ones, so that a silent or
+// babbling controller cannot hold the shut-down.
+struct Asking {
+  bool bounded = false;
+  uint32_t start_ms = 0;
+  uint32_t heard_ms = 0;  // the controller's last frame
+  bool silent = false;    // a bounded exchange gave up: nothing more is asked
+  bool overdue = false;   // ... because the read-out as a whole took too long
+};
+
+Asking AtExit() {
+  Asking asking;
+  asking.bounded = true;
+  asking.start_ms = asking.heard_ms = PcMillis();
+  return asking;
+}
+
+bool Overdue(Asking* asking) {
+  if (asking->bounded && PcMillis() - asking->start_ms >= MailExitReadOutMs)
+    asking->silent = asking->overdue = true;
+  return asking->silent;
+}
+
 void Box(const std::string& text, const char* title) {
   int width = std::min(static_cast<int>(text.size()) + 2, VideoColumns - 2);
   if (width < 30) width = 30;
@@ -123,20 +151,74 @@ void TakeText(std::string* text) {
   text->append(reinterpret_cast<const char*>(RxFrame.data) + 2, length - 2);
 }
 
+// A command at exit: sent up to ExitTransmissions times, ExitReplyWaitMs apart, every further
+// time behind two SOH as the link retransmits. Frames that are not its reply are dropped: the
+// program is leaving. The reply's error code, or AskSilent.
+int BoundedCommand(Asking* asking, const char* body) {
+  uint8_t frame[FrameDataSize + 5] = {SOH, SOH, SOH, 'O'};
+  const size_t length = std::min(std::strlen(body), static_cast<size_t>(FrameDataSize));
+  std::memcpy(frame + 4, body, length);
+  frame[4 + length] = ETB;
+  std::memcpy(RxFrame.data, "00", 3);
+  RxFrame.control = 0;
+  SendHostFrame(frame + 2);
+  int sent = 1;
+  for (;;) {
+    if (Overdue(asking)) return AskSilent;
+    WaitForFrame(ExitReplyWaitMs);
+    if (FrameCount.load() == 0) {
+      if (sent >= ExitTransmissions) {
+        asking->silent = true;
+        return AskSilent;
+      }
+      ++sent;
+      SendHostFrame(frame);
+      continue;
+    }
+    ReceiveHostFrame();
+    asking->heard_ms = PcMillis();
+    const bool reply = RxFrame.control >= 0x40 && RxFrame.control <= 0x4F;
+    if (reply && RxFrame.data[0] == body[0] && RxFrame.data[1] == body[1]) return RxFrame.error;
+  }
+}
+
 // The mailbox's own refusals are told by the caller's one box, not by the exchange's.
-int QuietCommand(const char* body) {
+int Ask(Asking* asking, const char* body) {
+  if (asking->silent) return AskSilent;
+  if (asking->bounded) return BoundedCommand(asking, body);
   QuietErrors = true;
   const int error = SendCommandText(body);
   QuietErrors = false;
   return error;
 }
 
+// The controller's next answer into RxFrame, as MailNextAnswerEmpty takes it: 0 when it brought
+// nothing, 1 when it did; at exit AskSilent when nothing at all came for MailExitSilenceMs.
+int NextAnswer(Asking* asking) {
+  if (!asking->bounded) return MailNextAnswerEmpty() ? 0 : 1;
+  RxFrame.length = 0;
+  RxFrame.data[0] = 0;
+  if (FrameCount.load() == 0) SendPoll();
+  WaitForFrame(ExitReplyWaitMs);
+  if (FrameCount.load() != 0) {
+    ReceiveHostFrame();
+    asking->heard_ms = PcMillis();
+  } else if (PcMillis() - asking->heard_ms >= MailExitSilenceMs) {
+    asking->silent = true;
+  }
+  if (Overdue(asking)) return AskSilent;
+  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0
+             ? 0
+             : 1;
+}
+
 // Sends a listing or reading command and collects its text: the reply, then the frames that
 // begin with its mnemonic at the next polls, until five answers in a row bring nothing. Returns
-// 0, the controller's error code, or -1 when the reply carries no text.
-int Collect(const char* body, std::string* text) {
+// 0, the controller's error code, -1 when the reply carries no text, or AskSilent.
+int Collect(Asking* asking, const char* body, std::string* text) {
   text->clear();
-  const int error = QuietCommand(body);
+  const int error = Ask(asking, body);
+  if (error == AskSilent) return AskSilent;
   // A reply with text is the text, whatever its last byte looks like as a status: a message
   // ends in a CR, which the exchange takes for error code 13.
   const bool has_text = RxFrame.length >= 4 && RxFrame.data[2] >= 0x20 && RxFrame.data[3] >= 0x20;
@@ -145,55 +227,48 @@ int Collect(const char* body, std::string* text) {
   int idle = 0;
   while (idle < MailIdleAnswers) {
     if (Begins(mnemonic) && RxFrame.control == 'O') TakeText(text);
-    idle = MailNextAnswerEmpty() ? idle + 1 : 0;
+    const int answer = NextAnswer(asking);
+    if (answer == AskSilent) return AskSilent;
+    idle = answer == 0 ? idle + 1 : 0;
   }
   return 0;
 }
 
-// The message numbers of a listing: the lines that begin with a number.
-std::vector<int> ListedNumbers(const std::string& listing) {
-  std::vector<int> numbers;
-  size_t at = 0;
-  while (at < listing.size()) {
-    size_t end = listing.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = listing.size();
-    size_t p = listing.find_first_not_of(' ', at);
-    int n = 0;
-    int digits = 0;
-    while (p < end && std::isdigit(static_cast<unsigned char>(listing[p])) && digits < 4) {
-      n = n * 10 + (listing[p++] - '0');
-      ++digits;
-    }
-    if (digits > 0 && (p == end || listing[p] == ' ') && n >= 1 && n <= LastMessage)
-      numbers.push_back(n);
-    at = end + 1;
+bool OpenMailbox(Asking* asking, int* result) {
+  const int error = Ask(asking, "M1");
+  if (error != 0) {
+    *result = error == AskSilent ? MailSilent : MailRefused;
+    return false;
   }
-  return numbers;
-}
-
-bool OpenMailbox() {
-  if (QuietCommand("M1") != 0) return false;
   MailboxOpen = true;
   return true;
 }
 
-void CloseMailbox() {
+void CloseMailbox(Asking* asking) {
   MailboxOpen = false;
-  SendCommandText("B1");
+  if (asking->bounded) {
+    Ask(asking, "B1");
+  } else {
+    SendCommandText("B1");
+  }
 }
 
-// Every message of the open mailbox; false when the controller refused a listing or a reading.
-bool ReadAll(std::vector<MailMessage>* messages) {
+// Every message of the open mailbox: MailOk, MailRefused (a listing or reading refused) or
+// MailSilent.
+int ReadAll(Asking* asking, std::vector<MailMessage>* messages) {
   messages->clear();
   std::string listing;
-  const int error = Collect("L1", &listing);
-  if (error == -1) return true;  // an empty mailbox answers without a listing
-  if (error != 0) return false;
-  for (int number : ListedNumbers(listing)) {
+  const int error = Collect(asking, "L1", &listing);
+  if (error == AskSilent) return MailSilent;
+  if (error == -1) return MailOk;  // an empty mailbox answers without a listing
+  if (error != 0) return MailRefused;
+  for (int number : MailListedNumbers(listing)) {
     char body[8];
     std::snprintf(body, sizeof body, "R1%2.2d", number);
     std::string read;
-    if (Collect(body, &read) != 0) return false;
+    const int read_error = Collect(asking, body, &read);
+    if (read_error == AskSilent) return MailSilent;
+    if (read_error != 0) return MailRefused;
     MailMessage message;
     if (!MailParseRead(read, &message)) {
       // Kept whole as its text, so that nothing read is lost.
@@ -203,24 +278,59 @@ bool ReadAll(std::vector<MailMessage>* messages) {
     message.number = number;
     messages->push_back(message);
   }
-  return true;
+  return MailOk;
 }
 
-// The controller's MYCALL, asked for.
-std::string QueryMycall() {
-  if (SendCommandText("ML") != 0 || !Begins("ML")) return "";
+// The controller's MYCALL, asked for; empty when it does not say.
+std::string QueryMycall(Asking* asking) {
+  const int error = asking->bounded ? Ask(asking, "ML") : SendCommandText("ML");
+  if (error != 0 || !Begins("ML")) return "";
   std::string call;
   TakeText(&call);
   while (!call.empty() && (call.back() == ' ' || call.back() == '\0')) call.pop_back();
   return Flat(call);
 }
 
+// The same message, whoever is named as its sender.
+bool SameContent(const MailMessage& a, const MailMessage& b) {
+  return SameCall(a.to, b.to) && a.title == b.title && a.text == b.text;
+}
+
 bool Holds(const std::vector<MailMessage>& held, const MailMessage& message) {
   for (const MailMessage& m : held) {
-    if (SameCall(m.to, message.to) && m.title == message.title && m.text == message.text)
-      return true;
+    if (SameContent(m, message)) return true;
   }
   return false;
+}
+
+// Pairs the messages read (*mail) with those of the file as it was (old), one to one: the same
+// content and the same sender first; then a message under the station's own call takes the
+// sender of an unpaired one of the same content (it is a copy the program put back). Returns how
+// many of the old file's messages found no pair: the mailbox no longer holds them.
+int KeepSenders(const MailFile& old, MailFile* mail) {
+  std::vector<bool> paired_old(old.messages.size(), false);
+  std::vector<bool> paired(mail->messages.size(), false);
+  for (size_t i = 0; i < mail->messages.size(); ++i) {
+    for (size_t j = 0; j < old.messages.size(); ++j) {
+      const MailMessage& m = mail->messages[i];
+      if (paired_old[j] || !SameContent(m, old.messages[j]) ||
+          !SameCall(m.from, old.messages[j].from))
+        continue;
+      paired_old[j] = paired[i] = true;
+      break;
+    }
+  }
+  for (size_t i = 0; i < mail->messages.size(); ++i) {
+    MailMessage& m = mail->messages[i];
+    if (paired[i] || mail->mycall.empty() || !SameCall(m.from, mail->mycall)) continue;
+    for (size_t j = 0; j < old.messages.size(); ++j) {
+      if (paired_old[j] || !SameContent(m, old.messages[j])) continue;
+      m.from = old.messages[j].from;
+      paired_old[j] = paired[i] = true;
+      break;
+    }
+  }
+  return static_cast<int>(std::count(paired_old.begin(), paired_old.end(), false));
 }
 
 // Data for channel 0: SOH, 0x20, the bytes with SOH, DLE and ETB behind a DLE, ETB.
@@ -238,13 +348,18 @@ void SendData(const std::string& bytes) {
 }
 
 // Send Message to the message's addressee: its title as the first line, its text, a Ctrl-Z.
-bool SendMessage(const MailMessage& message) {
+bool SendMessage(Asking* asking, const MailMessage& message) {
   if (message.to.empty() || message.to.size() > CallLimit) return false;
   const std::string body = "S1" + message.to;
-  const int error = QuietCommand(body.c_str());
+  const int error = Ask(asking, body.c_str());
   if (error != 0 || (RxFrame.length >= 3 && RxFrame.data[2] != 0)) return false;
   SendData(message.title + "\r" + message.text + "\x1A");
   return true;
+}
+
+void Tell(MailNotice* notice, const char* title, const std::string& text) {
+  notice->title = title;
+  notice->text = text;
 }
 
 }  // namespace
@@ -316,15 +431,35 @@ int MailFileRead(const char* name, MailFile* mail) {
   return MailFileParse(bytes, mail);
 }
 
+std::vector<int> MailListedNumbers(const std::string& listing) {
+  std::vector<int> numbers;
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t end = listing.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = listing.size();
+    size_t p = listing.find_first_not_of(' ', at);
+    int n = 0;
+    int digits = 0;
+    while (p < end && std::isdigit(static_cast<unsigned char>(listing[p])) && digits < 4) {
+      n = n * 10 + (listing[p++] - '0');
+      ++digits;
+    }
+    if (digits > 0 && (p == end || listing[p] == ' ') && n >= 1 && n <= LastMessage)
+      numbers.push_back(n);
+    at = end + 1;
+  }
+  return numbers;
+}
+
 bool MailParseRead(const std::string& read, MailMessage* message) {
   const size_t first_end = read.find('\r');
   if (first_end == std::string::npos) return false;
   const std::string first = read.substr(0, first_end);
   const size_t from_at = first.find("From: ");
-  const size_t to_at = first.find("  To: ");
-  if (first.compare(0, 5, "Msg# ") != 0 || from_at == std::string::npos ||
-      to_at == std::string::npos || to_at < from_at)
-    return false;
+  if (first.compare(0, 5, "Msg# ") != 0 || from_at == std::string::npos) return false;
+  // The addressee follows the sender: its label is looked for behind the sender's.
+  const size_t to_at = first.find("  To: ", from_at + 6);
+  if (to_at == std::string::npos) return false;
   const size_t second_end = read.find('\r', first_end + 1);
   const std::string second =
       read.substr(first_end + 1,
@@ -341,39 +476,78 @@ bool MailParseRead(const std::string& read, MailMessage* message) {
   return true;
 }
 
-int MailSave(bool show_boxes) {
+int MailSave(MailNotice* notice) {
+  *notice = MailNotice{};
+  Asking asking = AtExit();
   MailFile mail;
-  bool read = OpenMailbox();
-  if (read) {
-    read = ReadAll(&mail.messages);
-    CloseMailbox();
+  int result = MailOk;
+  if (OpenMailbox(&asking, &result)) {
+    result = ReadAll(&asking, &mail.messages);
+    CloseMailbox(&asking);
   }
-  if (!read) {
-    if (show_boxes) Box("PakMail Refused: PKMAIL.SAV Not Changed", " PakMail Not Saved ");
+  if (result == MailOk) mail.mycall = QueryMycall(&asking);
+  if (result == MailOk && asking.silent) result = MailSilent;
+  if (result == MailSilent) {
+    Tell(notice, " PakMail Not Saved ",
+         asking.overdue ? "The PK-232 Did Not Finish in Time: PKMAIL.SAV Not Changed"
+                        : "The PK-232 Did Not Answer: PKMAIL.SAV Not Changed");
+    return MailSilent;
+  }
+  if (result != MailOk) {
+    Tell(notice, " PakMail Not Saved ", "PakMail Refused: PKMAIL.SAV Not Changed");
     return MailRefused;
   }
-  mail.mycall = QueryMycall();
-  if (MailRestoreFailed) {
-    // The messages that could not be put back stay in the old file.
-    if (PcPathExists(MailFileName) == 1) std::rename(MailFileName, BackupName);
+
+  // The file as it was: the senders it knew, and what of it the mailbox no longer holds.
+  std::string old_bytes;
+  int lost = 0;
+  bool damaged = false;
+  if (PcPathExists(MailFileName) == 1) {
+    MailFile old;
+    if (PcReadFile(MailFileName, FileMax, &old_bytes) != 0) {
+      Tell(notice, " PakMail Not Saved ", "Can't Read PKMAIL.SAV: It Is Not Changed");
+      return MailCannotWrite;
+    }
+    damaged = MailFileParse(old_bytes, &old) != MailOk;
+    if (!damaged) lost = KeepSenders(old, &mail);
   }
-  if (MailFileWrite(MailFileName, mail) != MailOk) {
-    if (show_boxes) Box("Can't Write PKMAIL.SAV: The Old File Is Kept", " PakMail Not Saved ");
+  const bool keep_old = damaged || lost > 0;
+  if (keep_old && PcReplaceFile(MailBackupName, old_bytes.data(), old_bytes.size()) != 0) {
+    Tell(notice, " PakMail Not Saved ", "Can't Write PKMAIL.BAK: PKMAIL.SAV Not Changed");
     return MailCannotWrite;
   }
-  return MailOk;
+  if (MailFileWrite(MailFileName, mail) != MailOk) {
+    Tell(notice, " PakMail Not Saved ", "Can't Write PKMAIL.SAV: The Old File Is Kept");
+    return MailCannotWrite;
+  }
+  if (!keep_old) return MailOk;
+  char text[96];
+  if (damaged) {
+    std::snprintf(text, sizeof text, "The Old PKMAIL.SAV Was Damaged: Kept as PKMAIL.BAK");
+  } else {
+    std::snprintf(text, sizeof text,
+                  "%d Message%s of PKMAIL.SAV Not in PakMail: Old File Kept as "
+                  "PKMAIL.BAK",
+                  lost, lost == 1 ? "" : "s");
+  }
+  Tell(notice, " PakMail Saved ", text);
+  return MailBackedUp;
+}
+
+void MailNoticeBox(const MailNotice& notice) {
+  Box(notice.text, notice.title.c_str());
 }
 
 int MailRestore() {
   MailFile mail;
   const int read = MailFileRead(MailFileName, &mail);
   if (read == MailNoFile) return MailNoFile;
-  MailRestoreFailed = true;
   if (read != MailOk) {
     Box("PKMAIL.SAV Is Damaged: No Message Restored", " PakMail Not Restored ");
     return MailDamaged;
   }
-  const std::string mycall = QueryMycall();
+  Asking asking;
+  const std::string mycall = QueryMycall(&asking);
   if (!SameCall(mycall, mail.mycall)) {
     Box("PKMAIL.SAV Holds the Mail of " + mail.mycall.substr(0, 10) + ", Not of " +
             mycall.substr(0, 10) + ": No Message Restored",
@@ -381,22 +555,23 @@ int MailRestore() {
     return MailOtherStation;
   }
   std::vector<MailMessage> held;
-  if (!OpenMailbox()) {
+  int opened = MailOk;
+  if (!OpenMailbox(&asking, &opened)) {
     Box("PakMail Refused: No Message Restored", " PakMail Not Restored ");
     return MailRefused;
   }
-  bool listed = ReadAll(&held);
+  bool listed = ReadAll(&asking, &held) == MailOk;
   int missing = 0;
   if (listed) {
     for (const MailMessage& message : mail.messages) {
       if (Holds(held, message)) continue;
-      SendMessage(message);
+      SendMessage(&asking, message);
     }
     // What the mailbox holds now tells which messages it took.
-    listed = ReadAll(&held);
+    listed = ReadAll(&asking, &held) == MailOk;
     for (const MailMessage& message : mail.messages) missing += listed && !Holds(held, message);
   }
-  CloseMailbox();
+  CloseMailbox(&asking);
   if (!listed || missing > 0) {
     char text[96];
     if (listed)
@@ -407,6 +582,5 @@ int MailRestore() {
     Box(text, " PakMail Not Restored ");
     return MailRefused;
   }
-  MailRestoreFailed = false;
   return MailOk;
 }

@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/files.h"
 #include "pc/mouse.h"
+#include "pc/system.h"
 #include "pc/video.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
@@ -108,6 +109,8 @@ void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int heigh
     uint8_t scan = 0;
     uint8_t ascii = KbdPoll(&scan);
     if (ascii != 0 || scan != 0) break;
+    // Once the program is ending (a signal, the terminal gone) nobody is left to answer.
+    if (PcEndRequested()) break;
     MouseRead();
     if ((MouseButtons & MouseButtonLeft) != 0) {
       MouseWaitRelease();

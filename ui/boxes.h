@@ -14,7 +14,8 @@ int PromptText(char* buffer, int max_len);
 // Asks for a program or file name of up to max_len characters (1..PathNameMax) in the wide box
 // with the given title (two rows, more for a longer name); keeps buffer on ESC or an empty answer.
 void ProgramNamePrompt(char* buffer, int max_len, const char* title);
-// Shows message until a key or a click on the footer.
+// Shows message until a key or a click on the footer; at once gone again when the program is
+// ending (PcEndRequested).
 void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int height, int width,
             const char* message, const char* title);
 // Writes the bell to the console.

@@ -14,12 +14,14 @@ static void (*SerialLostHandler)() = nullptr;
 static int PendingSignal = 0;
 static bool ScreenStarted = false;
 static bool ShutdownStarted = false;
+static bool EndRequested = false;
 
 void SystemReset() {
   TerminateHandler = nullptr;
   PendingSignal = 0;
   ScreenStarted = false;
   ShutdownStarted = false;
+  EndRequested = false;
   SerialLostHandler = nullptr;
 }
 
@@ -66,8 +68,13 @@ void PcExit(int code) {
   throw HeadlessExit{code};
 }
 
+bool PcEndRequested() {
+  return EndRequested;
+}
+
 void HeadlessSignal(int signal_number) {
   PendingSignal = signal_number;
+  EndRequested = true;
 }
 
 bool HeadlessScreenStarted() {

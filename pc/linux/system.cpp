@@ -225,6 +225,10 @@ bool SystemTerminalGone() {
   return TerminalGone != 0;
 }
 
+bool PcEndRequested() {
+  return FirstSignal != 0 || TerminalGone != 0;
+}
+
 void SystemRequestQuit() {
   if (ShutdownStarted || HandlerCalled) return;
   HandlerCalled = true;

@@ -1323,14 +1323,16 @@ def case_fax_program(build, work):
 
 
 def case_mail_kept_over_restart(build, work):
-    """Save/Restore Mail (-M): two messages put into the mailbox and saved at exit are back in a
-    freshly started controller's mailbox at the next start, and listed."""
-    mine = [("KB1ABC", "Antenna party", "Bring a ladder.\rTom\r"),
-            ("ALL", "Net tonight", "2000 local on the repeater\r")]
+    """Save/Restore Mail (-M): three messages put into the mailbox and saved at exit are back in
+    a freshly started controller's mailbox at the next start, and listed; the one another station
+    sent keeps its sender, though the controller takes a restored message as its own."""
+    mine = [("PK232", "KB1ABC", "Antenna party", "Bring a ladder.\rTom\r"),
+            ("PK232", "ALL", "Net tonight", "2000 local on the repeater\r"),
+            ("W9XYZ", "ALL", "Hamfest", "Sunday at the fairground\r")]
     out = "VORLANE PakMail 1\r\nController: PK-232\r\nMycall: PK232\r\n"
     out += "Messages: %d\r\n" % len(mine)
-    for number, (to, title, text) in enumerate(mine, 1):
-        out += "Message: %d\r\nFrom: PK232\r\nTo: %s\r\n" % (number, to)
+    for number, (sender, to, title, text) in enumerate(mine, 1):
+        out += "Message: %d\r\nFrom: %s\r\nTo: %s\r\n" % (number, sender, to)
         out += "Title: %d\r\n%s\r\nText: %d\r\n%s\r\n" % (len(title), title, len(text), text)
     out += "End: %d\r\n" % len(mine)
     saved = os.path.join(work, "PKMAIL.SAV")
@@ -1365,8 +1367,199 @@ def case_mail_kept_over_restart(build, work):
             sim.close()
         with open(saved, "rb") as f:
             text = f.read().decode("latin-1")
-        expect("Messages: 5\r\n" in text, "run %d saved:\n%s" % (run, text))
+        expect("Messages: 6\r\n" in text, "run %d saved:\n%s" % (run, text))
         expect("Antenna party" in text and "Net tonight" in text, text)
+        expect("From: W9XYZ\r\nTo: ALL\r\nTitle: 7\r\nHamfest\r\n" in text,
+               "run %d lost the sender of Hamfest:\n%s" % (run, text))
+        expect(not os.path.exists(os.path.join(work, "PKMAIL.BAK")),
+               "run %d kept a backup though nothing was lost" % run)
+
+
+# --- PakMail over a power-off, and a shut-down that never hangs on it.
+
+def mail_file(messages, mycall="PK232"):
+    """The bytes of a PKMAIL.SAV holding messages (from, to, title, text)."""
+    out = "VORLANE PakMail 1\r\nController: PK-232\r\nMycall: %s\r\n" % mycall
+    out += "Messages: %d\r\n" % len(messages)
+    for number, (sender, to, title, text) in enumerate(messages, 1):
+        out += "Message: %d\r\nFrom: %s\r\nTo: %s\r\n" % (number, sender, to)
+        out += "Title: %d\r\n%s\r\nText: %d\r\n%s\r\n" % (len(title), title, len(text), text)
+    out += "End: %d\r\n" % len(messages)
+    return out.encode("latin-1")
+
+
+def sim_control(sim, line):
+    """One control command to pk232sim --control; its answer line."""
+    sim.proc.stdin.write(line + "\n")
+    sim.proc.stdin.flush()
+    answer = sim.proc.stdout.readline().strip()
+    expect(answer == "ok", "pk232sim said %r to %r" % (answer, line))
+
+
+def lock_files(device):
+    """The lock files that name device (LCK..<name>, the slashes after /dev/ as underscores)."""
+    name = os.path.realpath(device)[len("/dev/"):].replace("/", "_")
+    return [path for path in ("/var/lock/LCK.." + name, "/run/lock/LCK.." + name)
+            if os.path.exists(path)]
+
+
+FOUR = [("W9XYZ", "ALL", "Hamfest", "Sunday at the fairground\r"),
+        ("PK232", "KB1ABC", "Antenna party", "Bring a ladder.\rTom\r"),
+        ("KB6SIM", "PK232", "Swap", "The 2 m antenna is yours.\r"),
+        ("N7SIM-2", "ALL", "Node", "SIMNOD back on the air.\r")]
+
+
+def case_mail_restart_keeps_file(build, work):
+    """Four messages saved, the controller restarted in the Dumb Terminal (its mailbox is gone),
+    then Exit Program: the save says that saved messages are missing and keeps the old file as
+    PKMAIL.BAK, byte for byte."""
+    old = mail_file(FOUR)
+    with open(os.path.join(work, "PKMAIL.SAV"), "wb") as f:
+        f.write(old)
+    sim = Sim(build, "host")
+    t = Tmux(work)
+    try:
+        t.start("%s -M --device %s" % (os.path.join(build, "vorlane"), sim.path))
+        open_menu(t)
+        for _ in range(6):
+            t.keys("Down")
+        t.keys("Enter")
+        t.wait_for(r"Terminal Mode \.\.\. ESC to Exit(.|\n)*cmd:")
+        t.keys("RESTART", "Enter")
+        t.wait_for(r"RESTART(.|\n)*PK-232(.|\n)*cmd:", timeout=20)
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=60)
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        deadline = time.time() + 40
+        screen = t.screen()
+        while not re.search(r"PakMail (Not )?Saved", screen) and time.time() < deadline:
+            expect(not os.path.exists(t.exit_file), "the program ended without a word:\n" +
+                   screen)
+            time.sleep(0.1)
+            screen = t.screen()
+        expect(re.search(r"\d Messages? of PKMAIL\.SAV Not in PakMail: Old File Kept as "
+                         r"PKMAIL\.BAK", screen), "no word of the messages gone:\n" + screen)
+        t.keys("x")
+        code = t.wait_exit()
+        expect(code == 0, "exit code %d, not 0" % code)
+        with open(os.path.join(work, "PKMAIL.BAK"), "rb") as f:
+            expect(f.read() == old, "PKMAIL.BAK is not the old file")
+        with open(os.path.join(work, "PKMAIL.SAV"), "rb") as f:
+            saved = f.read().decode("latin-1")
+        expect("Hamfest" not in saved, "the restarted mailbox still held the message:\n" + saved)
+    finally:
+        t.close()
+        sim.close()
+
+
+def start_to_menu_with_mail(build, work):
+    """vorlane -M against pk232sim --control (in host mode), traced, at its main menu; returns
+    the controller, the tmux and the trace's path."""
+    with open(os.path.join(work, "PKMAIL.SAV"), "wb") as f:
+        f.write(mail_file(FOUR))
+    sim = Sim(build, "host")
+    trace = os.path.join(work, "t.log")
+    if os.path.exists(trace):
+        os.unlink(trace)
+    t = Tmux(work)
+    t.start("%s -M --device %s --trace %s" % (os.path.join(build, "vorlane"), sim.path, trace))
+    open_menu(t)
+    return sim, t, trace
+
+
+# The longest a shut-down may take with the controller silent during the mail read-out: its
+# bound of 3 s, HO N and closing the line, and the slack of a loaded machine.
+SILENT_EXIT_S = 6.0
+
+
+def case_mail_silent_controller_exit(build, work):
+    """-M and a controller gone silent: SIGTERM still ends the program within the bound with
+    128+15, HO N is the last word on the line, and the program says that the mail was not
+    saved once the terminal is back."""
+    sim, t, trace = start_to_menu_with_mail(build, work)
+    try:
+        before = open(os.path.join(work, "PKMAIL.SAV"), "rb").read()
+        pid = program_pid("%s -M --device %s" % (os.path.join(build, "vorlane"), sim.path))
+        sim_control(sim, "silent on")
+        start = time.time()
+        os.kill(pid, signal.SIGTERM)
+        code = t.wait_exit(timeout=30)
+        took = time.time() - start
+        expect(code == 143, "exit code %d, not 143" % code)
+        expect(took <= SILENT_EXIT_S, "the shut-down took %.1f s" % took)
+        expect(host_mode_left(trace), "HO N was not the last thing sent:\n" +
+               "\n".join(trace_lines(trace)[-4:]))
+        screen = t.screen()
+        expect("The PK-232 Did Not Answer: PKMAIL.SAV Not Changed" in screen, screen)
+        expect("LINK ERROR" not in screen, screen)
+        expect(open(os.path.join(work, "PKMAIL.SAV"), "rb").read() == before,
+               "PKMAIL.SAV changed")
+    finally:
+        t.close()
+        sim.close()
+
+
+# The longest a shut-down may take once an exit box is left unanswered by a hang-up or a signal.
+BOX_EXIT_S = 5.0
+
+
+def case_mail_box_not_waited_for(build, work):
+    """An exit box ("PakMail Not Saved") is not waited for once the terminal is gone (tmux
+    kill-session) or a signal asks the program to end: within the bound the process is gone, HO N
+    went out last, the device's lock is removed and the next start finds the device free; after
+    SIGTERM the message is on the terminal and the exit code is the shut-down's own, 0."""
+    vorlane = os.path.join(build, "vorlane")
+    failures = []
+    for ending in ("kill-session", "SIGTERM"):
+        sim, t, trace = start_to_menu_with_mail(build, work)
+        try:
+            pid = program_pid("%s -M --device %s" % (vorlane, sim.path))
+            sim_control(sim, "error M1 21")
+            t.keys("NPage")
+            time.sleep(0.3)
+            t.keys("Enter")
+            t.wait_for(r"PakMail Refused: PKMAIL\.SAV Not Changed", timeout=30)
+            time.sleep(0.5)
+            start = time.time()
+            if ending == "kill-session":
+                t.run("kill-session", "-t", "e2e")
+            else:
+                os.kill(pid, signal.SIGTERM)
+            try:
+                wait_gone(pid, timeout=BOX_EXIT_S + 10)
+            except AssertionError as failure:
+                failures.append("%s: %s" % (ending, failure))
+                os.kill(pid, signal.SIGKILL)
+                break
+            took = time.time() - start
+            if took > BOX_EXIT_S:
+                failures.append("%s: the program took %.1f s to end" % (ending, took))
+            if not host_mode_left(trace):
+                failures.append("%s: HO N was not the last thing sent" % ending)
+            if lock_files(sim.path):
+                failures.append("%s: the lock is left: %s" % (ending, lock_files(sim.path)))
+            if ending == "SIGTERM":
+                code = t.wait_exit()
+                if code != 0:
+                    failures.append("SIGTERM: exit code %d, not 0" % code)
+                if "PakMail Refused: PKMAIL.SAV Not Changed" not in t.screen():
+                    failures.append("SIGTERM: no message after the terminal came back:\n" +
+                                    t.screen())
+            again = Tmux(work)
+            try:
+                again.start("%s --device %s" % (vorlane, sim.path))
+                run_to_menu_and_exit(again)
+            except AssertionError as failure:
+                failures.append("%s: the next start: %s" % (ending, failure))
+            finally:
+                again.close()
+        finally:
+            t.close()
+            sim.close()
+    expect(not failures, "\n".join(failures))
+
 
 
 # Terminals as they are: the terminal types users have, a stop from the shell and the way back,

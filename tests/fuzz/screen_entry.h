@@ -32,8 +32,16 @@
 constexpr uint32_t ScreenNoiseStartMs = 500;
 constexpr uint32_t ScreenNoiseMaxMs = 1200;
 constexpr uint32_t KeyGapMs = 100;
-// Longest time a key may wait beyond its gap, and longest time between two polls.
-constexpr uint32_t ScreenBoundMs = 1500;
+// Longest time a key may wait beyond its gap.
+constexpr uint32_t ScreenKeyBoundMs = 1500;
+// Longest time between two polls. The screen polls once its interval and its settling have passed
+// (300 + 150 ms); a line typed just before settles the link first (up to 150 ms) and goes out in a
+// data exchange, which polls only when no frame is waiting: after the line it pauses 100 ms, and a
+// refusal ("XX" and a status) sends the line again after another 100 ms, ten times at most. A
+// controller with host polling on sends nothing unasked, so only noise keeps frames waiting and
+// forges the refusals; the noise here may (seeds/screen/forged_refusals goes 1516 ms without a
+// poll).
+constexpr uint32_t ScreenPollBoundMs = 300 + 150 + 150 + 100 + 10 * 100 + 50;
 static const char ScreenLine[] = "abcdefg\r";
 
 struct ScreenRun {
@@ -45,7 +53,7 @@ struct ScreenRun {
   bool other_data = false;  // a data frame that is not the typed line
 
   bool Clean() const {
-    return ended && key_wait_ms <= ScreenBoundMs && poll_gap_ms <= ScreenBoundMs &&
+    return ended && key_wait_ms <= ScreenKeyBoundMs && poll_gap_ms <= ScreenPollBoundMs &&
            lines_sent >= lines_typed && !other_data;
   }
 };

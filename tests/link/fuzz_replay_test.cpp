@@ -85,15 +85,16 @@ TEST(ReceiveFuzzReplay, RandomLineNoiseNeverBreaksTheReceiver) {
 
 void ExpectClean(const ScreenRun& run, const std::string& name) {
   EXPECT_TRUE(run.ended) << name << ": the screen did not come back";
-  EXPECT_LE(run.key_wait_ms, ScreenBoundMs) << name << ": keys went unread";
-  EXPECT_LE(run.poll_gap_ms, ScreenBoundMs) << name << ": polling stopped";
+  EXPECT_LE(run.key_wait_ms, ScreenKeyBoundMs) << name << ": keys went unread";
+  EXPECT_LE(run.poll_gap_ms, ScreenPollBoundMs) << name << ": polling stopped";
   EXPECT_GE(run.lines_sent, run.lines_typed) << name << ": typed lines were not sent";
   EXPECT_GT(run.lines_typed, 0) << name;
   EXPECT_FALSE(run.other_data) << name;
 }
 
 // The seeds are the lines that froze or killed the screen: a hundred stray ETBs, a ring's worth
-// without an ETB, a bursty random flood, broken frames ahead of a reply.
+// without an ETB, a bursty random flood, broken frames ahead of a reply; and refusals forged by
+// the noise, which keep a typed line's exchange from polling for longest.
 TEST(ScreenFuzzReplay, SeedsLeaveTheScreenTakingKeysAndPolling) {
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(SeedDir("screen"))) {

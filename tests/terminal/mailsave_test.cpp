@@ -1,7 +1,8 @@
 // PakMail kept over a power-off: the PKMAIL.SAV format (round trip byte for byte, damaged files
 // refused whole), and the save at exit and the restore at start against the simulated PK-232,
 // which forgets its mailbox when it is started afresh; and what goes wrong: a refused restore, a
-// damaged file, another station's file, a refused save.
+// damaged file, another station's file, a refused save, a save that would lose mail, a
+// controller that falls silent or never stops talking during the save.
 #include "terminal/mailsave.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,13 @@ TEST(MailFileTest, ReadOfTheControllerGivesItsFields) {
   MailMessage m;
   ASSERT_TRUE(MailParseRead("Msg# 4  From: W1AW  To: ALL\rTitle: Field day\rText\rmore\r", &m));
   EXPECT_EQ(m, (MailMessage{0, "W1AW", "ALL", "Field day", "Text\rmore\r"}));
+  // An empty sender: the addressee's label is not taken from the blank behind "From:".
+  ASSERT_TRUE(MailParseRead("Msg# 5  From:   To: ALL\rTitle: t\r", &m));
+  EXPECT_EQ(m, (MailMessage{0, "", "ALL", "t", ""}));
+  ASSERT_TRUE(MailParseRead("Msg# 5  From:  To:  To: A\rTitle: t\r", &m));
+  EXPECT_EQ(m.from, " To:");
+  EXPECT_EQ(m.to, "A");
+  EXPECT_FALSE(MailParseRead("Msg# 5  To: ALL  From: W1AW\rTitle: t\r", &m));
   EXPECT_FALSE(MailParseRead("No messages\r", &m));
   EXPECT_FALSE(MailParseRead("Msg# 4  From: W1AW  To: ALL\rno title line\r", &m));
 }
@@ -111,7 +119,6 @@ class MailSaveTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     fs::current_path(dir);
-    MailRestoreFailed = false;
     PowerOn();
     OpenTestPort();
   }
@@ -130,14 +137,26 @@ class MailSaveTest : public ::testing::Test {
     SimOptions options;
     options.start = SimHostMode;
     options.traffic_speed = 0;
-    options.send = [](const uint8_t* bytes, size_t count) { HeadlessPeerSend(bytes, count); };
+    options.send = [this](const uint8_t* bytes, size_t count) {
+      if (!babbling) return HeadlessPeerSend(bytes, count);
+      held.append(reinterpret_cast<const char*>(bytes), count);
+    };
     sim = SimCreate(options);
     HeadlessPeer peer;
     peer.on_bytes = [this](const uint8_t* bytes, size_t count) {
       to_controller.append(reinterpret_cast<const char*>(bytes), count);
+      if (!silent_after.empty() && to_controller.find(silent_after) != std::string::npos)
+        SimSetSilent(sim, true);
       SimReceive(sim, bytes, count, PcMillis());
     };
-    peer.on_tick = [this](uint32_t now_ms) { SimTick(sim, now_ms); };
+    peer.on_tick = [this](uint32_t now_ms) {
+      SimTick(sim, now_ms);
+      // A station heard every millisecond, its monitored frames ahead of every answer.
+      if (!babbling) return;
+      HeadlessPeerSend(std::string("\x01\x3FW1AW>ID:hi\r\x17"));
+      HeadlessPeerSend(held);
+      held.clear();
+    };
     HeadlessSetPeer(peer);
   }
 
@@ -180,7 +199,7 @@ class MailSaveTest : public ::testing::Test {
   std::string Mycall() const { return SimParamValue(sim, "ML"); }
   // Two messages of the operator's own, kept in a file as a save would have.
   MailFile WithTwoOfMine() {
-    EXPECT_EQ(MailSave(false), MailOk);
+    EXPECT_EQ(MailSave(&notice), MailOk);
     MailFile mail = Saved();
     mail.messages.push_back({4, Mycall(), "KB1ABC", "Antenna party", "Bring a ladder.\rTom\r"});
     mail.messages.push_back({5, Mycall(), "ALL", "Net tonight", "2000 local on the repeater\r"});
@@ -189,13 +208,18 @@ class MailSaveTest : public ::testing::Test {
 
   Sim* sim = nullptr;
   std::string to_controller;
+  std::string silent_after;  // the controller falls silent once the program has sent this
+  bool babbling = false;
+  std::string held;  // the controller's answers, held for the next millisecond while babbling
+  MailNotice notice;
   std::string box_screen;
   fs::path old_dir;
   std::string dir;
 };
 
 TEST_F(MailSaveTest, SaveReadsEveryMessageWithItsFields) {
-  ASSERT_EQ(MailSave(true), MailOk);
+  ASSERT_EQ(MailSave(&notice), MailOk);
+  EXPECT_EQ(notice.text, "");
   const MailFile mail = Saved();
   EXPECT_EQ(mail.mycall, Mycall());
   ASSERT_EQ(mail.messages.size(), 3U);
@@ -213,7 +237,7 @@ TEST_F(MailSaveTest, MessagesAreKeptOverAPowerOff) {
   to_controller.clear();
   ASSERT_EQ(MailRestore(), MailOk);
   EXPECT_EQ(Sends(), 2) << "only the messages the mailbox lacks are sent";
-  ASSERT_EQ(MailSave(false), MailOk);
+  ASSERT_EQ(MailSave(&notice), MailOk);
   ASSERT_EQ(Saved().messages.size(), 5U);
 
   // Power off and on: the controller holds its power-on messages only; the restore puts the two
@@ -222,14 +246,15 @@ TEST_F(MailSaveTest, MessagesAreKeptOverAPowerOff) {
   to_controller.clear();
   ASSERT_EQ(MailRestore(), MailOk);
   EXPECT_EQ(Sends(), 2);
-  ASSERT_EQ(MailSave(false), MailOk);
+  ASSERT_EQ(MailSave(&notice), MailOk);
+  EXPECT_EQ(notice.text, "") << "nothing was lost";
   const MailFile after = Saved();
   ASSERT_EQ(after.messages.size(), 5U);
   EXPECT_EQ(after.messages[3].title, "Antenna party");
   EXPECT_EQ(after.messages[3].to, "KB1ABC");
   EXPECT_EQ(after.messages[3].text, "Bring a ladder.\rTom\r");
   EXPECT_EQ(after.messages[4].title, "Net tonight");
-  EXPECT_FALSE(MailRestoreFailed);
+  EXPECT_FALSE(fs::exists("PKMAIL.BAK"));
 }
 
 TEST_F(MailSaveTest, RestoreThatFailsSaysSoAndLeavesTheFile) {
@@ -262,43 +287,134 @@ TEST_F(MailSaveTest, RestoreThatFailsSaysSoAndLeavesTheFile) {
     if (c.refused != nullptr) SimForceError(sim, c.refused, c.code);
     WriteFile(MailFileName, bytes);
     to_controller.clear();
-    MailRestoreFailed = false;
     box_screen.clear();
     ReadBox(c.box);
     EXPECT_EQ(MailRestore(), c.result);
     EXPECT_NE(box_screen.find(c.box), std::string::npos) << box_screen;
     EXPECT_EQ(FileBytes(MailFileName), bytes) << "the file is left as it was";
-    EXPECT_TRUE(MailRestoreFailed);
     if (c.result != MailRefused) {
       EXPECT_EQ(Sends(), 0);
     }
   }
 }
 
-TEST_F(MailSaveTest, SaveAfterAFailedRestoreKeepsTheOldFileAside) {
-  const std::string old_bytes = MailFileText(WithTwoOfMine());
-  WriteFile(MailFileName, old_bytes);
-  MailRestoreFailed = true;
-  ASSERT_EQ(MailSave(false), MailOk);
-  EXPECT_EQ(FileBytes("PKMAIL.BAK"), old_bytes);
-  EXPECT_EQ(Saved().messages.size(), 3U);
+// Whatever took messages out of the mailbox (a restart, a refused restore, a kill), the file that
+// held them is kept as PKMAIL.BAK and the operator is told; a file the save cannot read is kept
+// aside too. A save that loses nothing leaves no backup and says nothing.
+TEST_F(MailSaveTest, SaveThatWouldLoseMailKeepsTheOldFileAside) {
+  const MailFile five = WithTwoOfMine();  // the power-on three and two of the operator's
+  struct Case {
+    const char* name;
+    std::string old_bytes;
+    int result;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"two messages gone", MailFileText(five), MailBackedUp,
+       "2 Messages of PKMAIL.SAV Not in PakMail: Old File Kept as PKMAIL.BAK"},
+      {"a damaged file", MailFileText(five).substr(0, 100), MailBackedUp,
+       "The Old PKMAIL.SAV Was Damaged: Kept as PKMAIL.BAK"},
+      {"the same messages", MailFileText(Saved()), MailOk, ""},
+      {"no file yet", "", MailOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerOn();
+    std::error_code ec;
+    fs::remove("PKMAIL.BAK", ec);
+    fs::remove(MailFileName, ec);
+    if (!c.old_bytes.empty()) WriteFile(MailFileName, c.old_bytes);
+    EXPECT_EQ(MailSave(&notice), c.result);
+    EXPECT_EQ(notice.text, c.said);
+    EXPECT_EQ(Saved().messages.size(), 3U);
+    if (c.result == MailBackedUp) {
+      EXPECT_EQ(FileBytes("PKMAIL.BAK"), c.old_bytes);
+      EXPECT_EQ(notice.title, " PakMail Saved ");
+    } else {
+      EXPECT_FALSE(fs::exists("PKMAIL.BAK"));
+    }
+  }
+}
+
+// The controller keeps a restored message as its own; the file keeps who sent it, over any number
+// of power-offs, and a message of the station's own stays its own.
+TEST_F(MailSaveTest, SenderIsKeptOverRestores) {
+  MailFile mail = WithTwoOfMine();
+  mail.messages.push_back({6, "W9XYZ", "ALL", "Hamfest", "Sunday at the fairground\r"});
+  mail.messages.push_back({7, "W9XYZ", "ALL", "Hamfest", "Sunday at the fairground\r"});
+  WriteFile(MailFileName, MailFileText(mail));
+  for (int power_on = 0; power_on < 2; ++power_on) {
+    SCOPED_TRACE(power_on);
+    PowerOn();
+    ASSERT_EQ(MailRestore(), MailOk);
+    ASSERT_EQ(MailSave(&notice), MailOk) << notice.text;
+    const MailFile after = Saved();
+    ASSERT_EQ(after.messages.size(), 7U);
+    EXPECT_EQ(after.messages[0].from, "W1AW");
+    EXPECT_EQ(after.messages[3].from, Mycall());
+    EXPECT_EQ(after.messages[4].from, Mycall());
+    EXPECT_EQ(after.messages[5].from, "W9XYZ");
+    EXPECT_EQ(after.messages[6].from, "W9XYZ");
+    EXPECT_EQ(after.messages[5].text, "Sunday at the fairground\r");
+  }
+  EXPECT_NE(SimParamValue(sim, "MY"), "W9XYZ");
 }
 
 TEST_F(MailSaveTest, RefusedSaveKeepsTheOldFileWhole) {
   const std::string old_bytes = MailFileText(Sample());
   WriteFile(MailFileName, old_bytes);
   SimForceError(sim, "M1", 21);
-  ReadBox("PakMail Refused: PKMAIL.SAV Not Changed");
-  EXPECT_EQ(MailSave(true), MailRefused);
-  EXPECT_NE(box_screen.find("PakMail Refused: PKMAIL.SAV Not Changed"), std::string::npos);
+  EXPECT_EQ(MailSave(&notice), MailRefused);
+  EXPECT_EQ(notice.text, "PakMail Refused: PKMAIL.SAV Not Changed");
   EXPECT_EQ(FileBytes(MailFileName), old_bytes);
   EXPECT_FALSE(MailboxOpen);
+}
+
+// A controller that stops answering (before the save, or in the middle of reading a message)
+// ends the save within the silence bound, and the file stays as it was; one that never stops
+// sending other traffic ends it at the bound of the whole read-out. Neither ends the program.
+TEST_F(MailSaveTest, SaveAtExitIsBounded) {
+  struct Case {
+    const char* name;
+    std::string silent_after;
+    bool babbling;
+    uint32_t bound_ms;
+    const char* said;
+  };
+  const char* silent = "The PK-232 Did Not Answer: PKMAIL.SAV Not Changed";
+  const Case cases[] = {
+      {"silent from the start", "\x01", false, MailExitSilenceMs + 200, silent},
+      {"silent after the mailbox opened", "\x01OM1", false, MailExitSilenceMs + 200, silent},
+      {"silent while a message is read", "\x01OR102", false, 3 * MailExitSilenceMs, silent},
+      {"talking all the time", "", true, MailExitReadOutMs + 1000,
+       "The PK-232 Did Not Finish in Time: PKMAIL.SAV Not Changed"},
+  };
+  const std::string old_bytes = MailFileText(Sample());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerOn();
+    WriteFile(MailFileName, old_bytes);
+    silent_after = c.silent_after;
+    babbling = c.babbling;
+    const uint32_t start = PcMillis();
+    int result = -1;
+    EXPECT_NO_THROW(result = MailSave(&notice));
+    const uint32_t took = PcMillis() - start;
+    EXPECT_EQ(result, MailSilent);
+    EXPECT_LE(took, c.bound_ms);
+    EXPECT_GE(took, c.babbling ? MailExitReadOutMs : MailExitSilenceMs);
+    EXPECT_EQ(notice.text, c.said);
+    EXPECT_EQ(FileBytes(MailFileName), old_bytes);
+    EXPECT_FALSE(fs::exists("PKMAIL.BAK"));
+    EXPECT_FALSE(MailboxOpen);
+    silent_after.clear();
+    babbling = false;
+  }
 }
 
 TEST_F(MailSaveTest, NoFileNoRestore) {
   EXPECT_EQ(MailRestore(), MailNoFile);
   EXPECT_TRUE(to_controller.empty()) << "nothing is asked of the controller";
-  EXPECT_FALSE(MailRestoreFailed);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "pc/clock.h"
+#include "pc/system.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -178,6 +180,23 @@ TEST_F(UiTest, MsgBoxEndsOnAKeyOrAClickOnTheFooter) {
     EXPECT_EQ(KbdRead(nullptr), 'z');
     ExpectPageEquals(before);
   }
+}
+
+// During the shut-down a signal (or the terminal hanging up, which comes as one) leaves nobody to
+// answer a box: it closes without a key, and the key behind it is not taken.
+TEST_F(UiTest, MsgBoxIsNotWaitedForOnceTheProgramIsEnding) {
+  PcShutdownStarted();
+  std::vector<VideoCell> before = Snapshot();
+  HeadlessPushDelay(500);
+  HeadlessPushAction([] { HeadlessSignal(15); });
+  HeadlessPushDelay(600000);
+  HeadlessPushKeys("z");
+  const uint32_t start = PcMillis();
+  Box("Hello");
+  EXPECT_LT(PcMillis() - start, 1000u);
+  EXPECT_GE(PcMillis() - start, 500u);
+  ExpectPageEquals(before);
+  EXPECT_EQ(HeadlessPending(), 2u) << "the long delay and the key are left";
 }
 
 struct ErrorCase {
