@@ -1141,8 +1141,9 @@ class GarbageServer:
 def case_network_device_faults(build, work):
     """tcp: devices that cannot serve: a malformed address and a port nobody listens on are refused
     before the screen is taken over, naming the address; a peer that sends garbage telnet options
-    and a broken frame and then stalls, or closes mid-frame and refuses to come back, ends the
-    program with exit code 3 and the link error, the terminal restored, no crash."""
+    and a broken frame and then stalls ends the program with exit code 3 and the link error; one
+    that closes mid-frame and refuses to come back ends it with exit code 3 and a message naming
+    the server; the terminal restored, no crash."""
     vorlane = os.path.join(build, "vorlane")
     closed = free_tcp_port()
     for device, reason in (("tcp:127.0.0.1:%d" % closed, r"Connection refused"),
@@ -1172,15 +1173,27 @@ def case_network_device_faults(build, work):
         t = Tmux(work)
         try:
             t.start("%s --device tcp:127.0.0.1:%d" % (vorlane, peer.port))
-            t.wait_for(r"Hit Any Key to Continue")
-            t.keys("x")
+            # A server that closes at once is a device that went away, noticed while the banner
+            # is drawn: the program may end before the start-up box is up.
+            deadline = time.time() + 20
+            while not os.path.exists(t.exit_file) and time.time() < deadline:
+                if "Hit Any Key to Continue" in t.screen():
+                    t.keys("x")
+                    break
+                time.sleep(0.1)
             if close_after:
                 # Gone for good: the next connections get the same and close again.
                 peer.close()
             code = t.wait_exit(timeout=90)
             screen = t.screen()
+            said = screen.replace("\n", "")
             expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
-            expect("LINK ERROR...Program Abort" in screen, screen)
+            if close_after:
+                expect(re.search(r"vorlane: the connection to the server tcp:127\.0\.0\.1:%d was "
+                                 r"lost" % peer.port, said), screen)
+                expect("PK-232" not in said, "the message blames the PK-232:\n" + screen)
+            else:
+                expect("LINK ERROR...Program Abort" in screen, screen)
             expect(t.stty_kept(), "the terminal's modes were not restored")
         finally:
             t.close()
