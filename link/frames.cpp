@@ -1,5 +1,6 @@
 #include "link/frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -288,26 +289,34 @@ static int CommandExchange(const uint8_t* frame, int retransmit_limit, bool abor
   std::memcpy(RxFrame.data, "00", 3);
   RxFrame.control = 0;
   int retries = 0;
-  // Every ReplyWaitMs without the reply counts as a try, whatever else arrives meanwhile; only a
-  // silent wait sends the frame again (other frames mean the controller is busy talking).
+  // Every ReplyWaitMs without the reply counts as a try, whatever else arrives meanwhile; only
+  // ReplyWaitMs of silence sends the frame again (other frames mean the controller is talking).
   uint32_t try_start = PcMillis();
+  uint32_t heard = try_start;  // the last frame, or the last transmission
 
   SendHostFrame(frame);
   for (;;) {
-    WaitForFrame(ReplyWaitMs);
-    const bool silent = FrameCount.load() == 0;
-    if (silent || PcMillis() - try_start >= ReplyWaitMs) {
+    uint32_t now = PcMillis();
+    uint32_t silence_left = ReplyWaitMs - std::min(ReplyWaitMs, now - heard);
+    uint32_t try_left = ReplyWaitMs - std::min(ReplyWaitMs, now - try_start);
+    WaitForFrame(std::min(silence_left, try_left));
+    now = PcMillis();
+    const bool silent = FrameCount.load() == 0 && now - heard >= ReplyWaitMs;
+    if (silent || (FrameCount.load() == 0 && now - try_start >= ReplyWaitMs)) {
       if (retries >= retransmit_limit) {
         if (abort) LinkAbort();
         return NoReply;
       }
       ++retries;
-      try_start = PcMillis();
+      try_start = now;
       if (silent) {
         ResendCommandFrame(frame);
-        continue;
+        heard = try_start = PcMillis();
       }
+      continue;
     }
+    if (FrameCount.load() == 0) continue;
+    heard = now;
     ReceiveHostFrame();
     int8_t control = static_cast<int8_t>(RxFrame.control);
     bool reply_kind = IsReplyControl(RxFrame.control);
