@@ -104,8 +104,8 @@ TEST_F(BoundedWaitsTest, BoundedExchangeReturnsWithoutTheReply) {
     EXPECT_GE(PcMillis() - start, 2 * 750u) << c.name;
     EXPECT_LT(PcMillis() - start, 2 * 750u + 120u) << c.name;
     if (!c.chatter) {
-      EXPECT_EQ(HeadlessTakeSent(), Bytes({1, 'O', 'H', 'P', 'Y', 0x17, 1, 1, 1, 'O', 'H', 'P',
-                                           'Y', 0x17}))
+      EXPECT_EQ(HeadlessTakeSent(),
+                Bytes({1, 'O', 'H', 'P', 'Y', 0x17, 1, 1, 1, 'O', 'H', 'P', 'Y', 0x17}))
           << c.name;
     }
   }

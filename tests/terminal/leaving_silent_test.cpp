@@ -37,8 +37,8 @@ class LeavingSilentTest : public TerminalFixture {
 TEST_F(LeavingSilentTest, AnUnansweredQuestionLeavesAtOnceWithNoLinks) {
   const struct {
     const char* what;
-    int answered;       // questions answered before the silence
-    size_t questions;   // frames sent in all: the unanswered one is tried twice
+    int answered;      // questions answered before the silence
+    size_t questions;  // frames sent in all: the unanswered one is tried twice
   } cases[] = {
       {"silent from the start", 0, 2},
       {"silent after channel 0 (linked) and 1", 2, 4},
