@@ -41,12 +41,13 @@ struct NoisySimLine {
     peer.on_tick = [this](uint32_t now_ms) {
       SimTick(sim, now_ms);
       if (!noisy || now_ms < next_noise_ms) return;
-      static const char Noise[] = "P*x!\xff" "a:Q*P";
+      static const char Noise[] =
+          "P*x!\xff"
+          "a:Q*P";
       seed = seed * 1103515245u + 12345u;
       next_noise_ms = now_ms + 2 + (seed >> 16) % 5;
       const char pair[2] = {Noise[(seed >> 8) % 10], Noise[(seed >> 20) % 10]};
-      HeadlessPeerSend(reinterpret_cast<const uint8_t*>(pair), 1 + (seed >> 4) % 2,
-                       pair[0] == '!');
+      HeadlessPeerSend(reinterpret_cast<const uint8_t*>(pair), 1 + (seed >> 4) % 2, pair[0] == '!');
     };
     HeadlessSetPeer(peer);
   }
@@ -90,7 +91,8 @@ TEST(RefindNoise, ControllerThatKeptHostModeIsFoundThroughNoise) {
   } catch (const HeadlessExit& e) {
     code = e.code;
   }
-  std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  std::string said =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   WinCloseAll();
   std::string after = line.received.substr(sent_before);
   EXPECT_EQ(code, 0) << said << "\n" << after;
