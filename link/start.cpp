@@ -31,6 +31,7 @@ constexpr uint32_t RefindWaitMs = 750;
 constexpr int DetectAttempts = 9;        // "*" bytes sent before the silence check
 constexpr int DetectEmptyReads = 15;     // empty reads that end one attempt
 constexpr uint32_t DetectReadMs = 1000;  // one attempt reads no longer, whatever arrives
+constexpr uint32_t DetectBusyIdleMs = 10;
 constexpr int HostModeAttemptLimit = 5;
 
 static const uint8_t HostPollingOn[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
@@ -75,13 +76,20 @@ static void CommandModeSettings() {
 // mode: "P" starts its sign-on text, "*" is its echo.
 static bool DetectAnswer() {
   uint32_t start = PcMillis();
+  uint32_t idled = start;
   int empty_reads = 0;
   while (empty_reads < DetectEmptyReads && PcMillis() - start < DetectReadMs) {
     int byte = RxGetByte();
     if (byte == -1 || byte == 0xFF) {
       ++empty_reads;
       PcIdle(1);
+      idled = PcMillis();
       continue;
+    }
+    // Bytes that keep coming still leave the platform its idle step now and then (signals).
+    if (PcMillis() - idled >= DetectBusyIdleMs) {
+      PcIdle(1);
+      idled = PcMillis();
     }
     LastDetectByte = byte;
     if (byte == 'P' || byte == '*') return true;

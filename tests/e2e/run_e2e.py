@@ -1364,7 +1364,7 @@ def case_mail_kept_over_restart(build, work):
 class HostileServer:
     """A TCP peer on loopback that is no controller, serving every connection the same way:
     flood (telnet option requests without end, never reading), stream (raw bytes that are not
-    frames, without end), silent (reads, never answers), drip (a byte that is not a frame every
+    frames, without end), iq (the same without the "P" and "*" of a controller's answer), silent (reads, never answers), drip (a byte that is not a frame every
     40 ms) or garbage (random telnet: IAC sequences mixed with random bytes, without end)."""
 
     def __init__(self, mode):
@@ -1402,10 +1402,12 @@ class HostileServer:
                                                                    opt))
                 while not self.stopped:
                     conn.sendall(requests)
-            elif self.mode == "stream":
-                # IQ samples as fast as the network takes them: anything but a telnet command
-                # first, and never a frame's SOH.
-                samples = bytes(rng.choice(range(2, 255)) for _ in range(1 << 16)) * 16
+            elif self.mode in ("stream", "iq"):
+                # Samples as fast as the network takes them: anything but a telnet command first,
+                # and never a frame's SOH; "iq" keeps to the upper half, without the "P" and "*"
+                # that the controller's detection waits for.
+                values = range(2, 255) if self.mode == "stream" else range(0x80, 0xFF)
+                samples = bytes(rng.choice(values) for _ in range(1 << 16)) * 16
                 while not self.stopped:
                     conn.sendall(samples)
             elif self.mode == "garbage":
@@ -1482,22 +1484,11 @@ def run_hostile(build, work, mode, stop_signal=None):
         server.close()
 
 
-def case_hostile_servers(build, work):
-    """Servers that are no controller end the program within a bound, each with exit code 3, the
-    terminal restored and the memory bounded: one flooding option requests without reading (the
-    lost connection, made again and lost again: the message names the server), one streaming
-    bytes that are not frames, one dripping them, one sending random telnet (the line never goes
-    quiet: LINK ERROR naming the device), one that never answers (LINK ERROR after the tries).
-    SIGTERM in the middle of the stream's settling is served at once (143)."""
+def check_hostile(build, work, cases, signalled_modes):
+    """Runs each (mode, what the message must say, bound in seconds from the key to the exit)
+    and expects exit code 3 within the bound, the message, VmHWM under 32 MB and the terminal
+    restored; then SIGTERM a second into each of signalled_modes, served within 4 s (143)."""
     failures = []
-    # mode, what the message must say, the bound in seconds from the key to the exit
-    cases = [
-        ("flood", r"the connection to the server tcp:127\.0\.0\.1:\d+ was lost", 15),
-        ("stream", r"LINK ERROR\.\.\.Program Abort.*never went quiet", 20),
-        ("drip", r"LINK ERROR\.\.\.Program Abort", 30),
-        ("garbage", r"LINK ERROR\.\.\.Program Abort", 30),
-        ("silent", r"LINK ERROR\.\.\.Program Abort.*no answer from the PK-232 on tcp:", 30),
-    ]
     for mode, said, bound in cases:
         code, took, peak, screen, modes, stty = run_hostile(build, work, mode)
         print("%s: exit %d %.1f s after the key, VmHWM %d kB" % (mode, code, took, peak))
@@ -1515,11 +1506,37 @@ def case_hostile_servers(build, work):
             problems.append("terminal not restored (%s, tty modes back %s)" % (modes, stty))
         if problems:
             failures.append("%s: %s\n%s" % (mode, "; ".join(problems), screen))
-    code, took, _, screen, modes, stty = run_hostile(build, work, "stream", stop_signal=1.0)
-    if code != 143 or took > 4 or "alternate=0" not in modes or not stty:
-        failures.append("SIGTERM in the stream: exit %d after %.1f s (want 143 within 4 s), %s, "
-                        "tty modes back %s\n%s" % (code, took, modes, stty, screen))
+    for mode in signalled_modes:
+        code, took, _, screen, modes, stty = run_hostile(build, work, mode, stop_signal=1.0)
+        print("%s with SIGTERM: exit %d %.1f s after the key" % (mode, code, took))
+        if code != 143 or took > 4 or "alternate=0" not in modes or not stty:
+            failures.append("SIGTERM in the %s: exit %d after %.1f s (want 143 within 4 s), %s, "
+                            "tty modes back %s\n%s" % (mode, code, took, modes, stty, screen))
     expect(not failures, "\n".join(failures))
+
+
+def case_hostile_streams(build, work):
+    """Servers that pour out what no controller sends: option requests without end and never a
+    read (the connection lost, made again and lost again: the message names the server), bytes
+    that are not frames with or without the letters of a controller's answer (the line never goes
+    quiet: LINK ERROR naming the device). Each ends within its bound with exit code 3, the memory
+    bounded and the terminal restored; SIGTERM in the middle of a stream is served at once."""
+    check_hostile(build, work, [
+        ("flood", r"the connection to the server tcp:127\.0\.0\.1:\d+ was lost", 15),
+        ("stream", r"LINK ERROR\.\.\.Program Abort.*never went quiet", 20),
+        ("iq", r"LINK ERROR\.\.\.Program Abort.*never went quiet", 30),
+    ], ["stream", "iq"])
+
+
+def case_hostile_talkers(build, work):
+    """Servers that are no controller and do not flood: a slow drip of bytes, random telnet, and
+    one that never answers. Each ends as a silent controller does, LINK ERROR and exit code 3
+    within its bound, the memory bounded and the terminal restored."""
+    check_hostile(build, work, [
+        ("drip", r"LINK ERROR\.\.\.Program Abort", 30),
+        ("garbage", r"LINK ERROR\.\.\.Program Abort", 30),
+        ("silent", r"LINK ERROR\.\.\.Program Abort.*no answer from the PK-232 on tcp:", 30),
+    ], [])
 
 
 def case_network_power_cycle(build, work):
