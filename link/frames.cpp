@@ -37,7 +37,7 @@ constexpr uint32_t SilenceLimitMs = ReplyWaitMs * (RetransmitLimit + 1);
 // A data exchange that has had neither an empty poll answer nor an acknowledgement for this long
 // (the controller, or the line, sends nothing but other frames) gives up as at its count.
 constexpr uint32_t DataExchangeMaxMs = 30000;
-// An uncounted frame whose data goes on this long without its ETB is no frame of the controller's
+// An uncounted read whose data goes on this long without an ETB is no frame of the controller's
 // (a frame's 699 data bytes, every one escaped, with room to spare).
 constexpr size_t UncountedDataMax = 2 * FrameDataSize + 16;
 constexpr uint32_t SettleQuietMs = 100;
@@ -162,6 +162,7 @@ static void ClearRxFrame() {
 struct FrameReads {
   bool counted = false;
   int empty_reads = 0;
+  size_t data_bytes = 0;  // read in the data phases of this call, broken-off frames included
 };
 
 // One byte for the SOH and control-byte hunt: waits while RxRing is empty, up to FrameHuntMs from
@@ -191,7 +192,6 @@ static DataEnd ReadFrameData(FrameReads& reads, size_t* count, int* last) {
   constexpr size_t stored_max = FrameDataSize - 1;
   int empty_limit = EmptyReadsAtStart;
   reads.empty_reads = 0;
-  size_t read = 0;
   for (;;) {
     RxKind kind;
     int byte = RxGetFrameByte(&kind);
@@ -200,8 +200,9 @@ static DataEnd ReadFrameData(FrameReads& reads, size_t* count, int* last) {
       PcIdle(1);
       continue;
     }
-    // A counted frame ends in the ring; bytes that only keep coming off the line are no frame.
-    if (!reads.counted && ++read > UncountedDataMax) return DataRanDry;
+    // A counted frame ends in the ring; bytes that only keep coming off the line, in one frame
+    // or in frame starts broken off one after another, are no frame.
+    if (!reads.counted && ++reads.data_bytes > UncountedDataMax) return DataRanDry;
     reads.empty_reads = 0;
     empty_limit = EmptyReadsAfterByte;
     if (kind == RxEscape) continue;  // not kept; the byte after it is data whatever it is
@@ -221,7 +222,6 @@ void ReceiveHostFrame() {
   // Find the start. Bytes between frames are dropped, and so is the rest of a frame whose start
   // was read before (a reader of raw bytes, or a receiver that gave up on it): when its ETB was
   // the frame this call was made for, nothing else is complete and the call ends there.
-  // Without a counted frame the hunt ends FrameHuntMs after it began, bytes arriving or not.
   uint32_t start = PcMillis();
   for (;;) {
     RxKind kind;
@@ -229,7 +229,6 @@ void ReceiveHostFrame() {
     if (byte == -1) return;
     if (kind == RxStart) break;
     if (kind == RxEnd && reads.counted && FrameCount.load() == 0) return;
-    if (!reads.counted && PcMillis() - start > FrameHuntMs) return;
   }
   if (TraceOn) [[unlikely]]
     TraceRxFrameBegin();

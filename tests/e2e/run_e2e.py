@@ -1615,6 +1615,108 @@ def case_exit_silent_controller(build, work):
         sim.close()
 
 
+class NoisyProxy:
+    """Passes bytes between the program and a ListeningSim until noisy(): then, in place of the
+    controller's bytes, noise without end: samples in the upper half (never an ETB or a telnet
+    command), and now and then the SOH that starts a frame. Everything the program sent is kept in
+    sent."""
+
+    def __init__(self, sim_port):
+        import socket
+        import threading
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.sim_port = sim_port
+        self.sent = bytearray()
+        self.noise = threading.Event()
+        self.stopped = False
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        import random
+        import socket
+        import threading
+        try:
+            client, _ = self.listener.accept()
+            upstream = socket.create_connection(("127.0.0.1", self.sim_port))
+        except OSError:
+            return
+
+        def from_program():
+            try:
+                while not self.stopped:
+                    data = client.recv(4096)
+                    if not data:
+                        return
+                    self.sent += data
+                    if not self.noise.is_set():
+                        upstream.sendall(data)
+            except OSError:
+                pass
+
+        threading.Thread(target=from_program, daemon=True).start()
+        upstream.settimeout(0.05)
+        rng = random.Random(5)
+        # Now and then a frame's start, never its end.
+        samples = bytes(0x01 if n % 500 == 0 else rng.randrange(0x80, 0xFF)
+                        for n in range(1 << 16))
+        try:
+            while not self.stopped:
+                if self.noise.is_set():
+                    client.sendall(samples)
+                    continue
+                try:
+                    data = upstream.recv(4096)
+                except socket.timeout:
+                    continue
+                if not data:
+                    return
+                client.sendall(data)
+        except OSError:
+            pass
+
+    def noisy(self):
+        self.noise.set()
+
+    def close(self):
+        self.stopped = True
+        self.listener.close()
+
+
+def case_exit_during_noise(build, work):
+    """Exit Program while the line from the controller has turned into endless noise: the link
+    question goes unanswered, and the shut-down's last look for a frame (frames begun whose data
+    never ends) ends too; the program
+    leaves within seconds with exit code 0, HO N sent, the terminal restored."""
+    sim_port = free_tcp_port()
+    sim = ListeningSim(build, sim_port, "host", os.path.join(work, "sim.log"))
+    proxy = NoisyProxy(sim_port)
+    t = Tmux(work)
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d" % (os.path.join(build, "vorlane"), proxy.port))
+        open_menu(t)
+        proxy.noisy()
+        time.sleep(0.5)
+        t.keys("NPage")
+        time.sleep(0.3)
+        started = time.time()
+        t.keys("Enter")
+        code = t.wait_exit(timeout=30)
+        took = time.time() - started
+        expect(code == 0, "exit code %d, not 0:\n%s" % (code, t.screen()))
+        expect(took < 5, "Exit Program took %.1f s" % took)
+        expect(bytes(proxy.sent).endswith(b"\x01\x01OHON\x17"),
+               "HO N was not the last thing sent: %r" % bytes(proxy.sent[-40:]))
+        expect("alternate=0" in t.modes() and t.stty_kept(), "terminal not restored")
+    finally:
+        t.close()
+        proxy.close()
+        sim.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
