@@ -214,7 +214,9 @@ void LinkDeviceLost() {
     // and fails at its first read: it counts as back once it has stayed for a moment.
     if (PortReopen(error, sizeof error) == 0) {
       DelayMs(ReopenSettleMs);
-      if (!PcSerialLost()) break;
+      // Back, unless it keeps going again: a device that cannot stay until the controller is
+      // found is not back.
+      if (!PcSerialLost() && !(again && PcMillis() - LossStartMs >= ReturnWaitMs)) break;
     }
     uint32_t waited = PcMillis() - LossStartMs;
     if (waited >= ReturnWaitMs) PortGone(waited);

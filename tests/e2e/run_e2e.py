@@ -1364,10 +1364,11 @@ def case_mail_kept_over_restart(build, work):
 class HostileServer:
     """A TCP peer on loopback that is no controller, serving every connection the same way:
     flood (telnet option requests without end, never reading), stream (raw bytes that are not
-    frames, without end), iq (the same without the "P" and "*" of a controller's answer), silent (reads, never answers), drip (a byte that is not a frame every
+    frames, without end), iq (the same without the "P" and "*" of a controller's answer), flap
+    (takes the connection and drops it 1.5 s later), silent (reads, never answers), drip (a byte that is not a frame every
     40 ms) or garbage (random telnet: IAC sequences mixed with random bytes, without end)."""
 
-    def __init__(self, mode):
+    def __init__(self, mode, port=0):
         import socket
         import threading
         self.mode = mode
@@ -1375,7 +1376,7 @@ class HostileServer:
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         # A small window: a peer that does not read is found out sooner, as over a slow network.
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.listener.bind(("127.0.0.1", 0))
+        self.listener.bind(("127.0.0.1", port))
         self.listener.listen(8)
         self.port = self.listener.getsockname()[1]
         self.connections = 0
@@ -1425,6 +1426,10 @@ class HostileServer:
                 while not self.stopped:
                     conn.sendall(bytes((rng.choice(b"abcdefgh"),)))
                     time.sleep(0.04)
+            elif self.mode == "flap":
+                # Takes the connection, stays quiet until the client has taken it for raw, and
+                # drops it a moment later, every time.
+                time.sleep(1.5)
             else:  # silent
                 while conn.recv(4096):
                     pass
@@ -1586,6 +1591,39 @@ def case_network_power_cycle(build, work):
     finally:
         t.close()
         sim.close()
+
+
+def case_network_flapping(build, work):
+    """The controller's server replaced by one that takes every connection and drops it a moment
+    later: each loss while the controller is being found again belongs to the first one's
+    window, so the program ends about 9 seconds after the first loss, exit code 3, the message
+    naming the server, the terminal restored."""
+    port = free_tcp_port()
+    sim = ListeningSim(build, port, "host", os.path.join(work, "sim.log"))
+    t = Tmux(work)
+    flapper = None
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d" % (os.path.join(build, "vorlane"), port))
+        open_menu(t)
+        sim.close()
+        started = time.time()
+        flapper = HostileServer("flap", port)
+        code = t.wait_exit(timeout=40)
+        took = time.time() - started
+        print("ended %.1f s after the first loss, %d connections" % (took, flapper.connections))
+        screen = t.screen()
+        flat = screen.replace("\n", "")
+        expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
+        expect(flapper.connections >= 3, "only %d connections made" % flapper.connections)
+        expect(took < 14, "took %.1f s from the first loss" % took)
+        expect(re.search(r"the connection to the server tcp:127\.0\.0\.1:%d was lost" % port,
+                         flat), screen)
+        expect("alternate=0" in t.modes() and t.stty_kept(), "terminal not restored")
+    finally:
+        t.close()
+        sim.close()
+        if flapper:
+            flapper.close()
 
 
 def case_exit_silent_controller(build, work):
