@@ -278,10 +278,7 @@ static void ServiceNet() {
       }
     }
     if (!lost && (fds[0].revents & POLLOUT)) lost = !WriteOut(0);
-    if (!lost && Net.out.size() > OutLimit) {
-      FillOut(false);  // the telnet answers still in the link go too
-      lost = Net.out.size() > OutLimit;
-    }
+    if (Net.out.size() > OutLimit) lost = true;  // the server has stopped reading
     if (lost) {
       if (!Net.stop.load()) MarkGone();
       return;
