@@ -438,8 +438,8 @@ void LinkAbort(LinkFault fault) {
   std::fflush(stdout);
   if (fault == LinkNeverQuiet) {
     std::fprintf(stderr,
-                 "\nvorlane: the line from %s at %d baud never went quiet: it carries noise, or "
-                 "what is there is not a PK-232 (another device, another port of the server)?\n",
+                 "\nvorlane: the line from %s at %d baud never went quiet. Does it carry noise, "
+                 "or is what is there not a PK-232 (another device, another port of a server)?\n",
                  PortDevice(), PortBaud());
   } else {
     std::fprintf(stderr,
