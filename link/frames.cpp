@@ -1,5 +1,6 @@
 #include "link/frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,7 +34,18 @@ constexpr uint32_t PollGapMs = 5;         // before a poll of the data exchange
 constexpr int DataExchangeLimit = 10;     // empty poll answers and refusals together
 // A controller that sends nothing at all for as long as a command's retries last is gone.
 constexpr uint32_t SilenceLimitMs = ReplyWaitMs * (RetransmitLimit + 1);
+// A data exchange that has had neither an empty poll answer nor an acknowledgement for this long
+// (the controller, or the line, sends nothing but other frames) gives up as at its count.
+constexpr uint32_t DataExchangeMaxMs = 30000;
+// An uncounted read whose data goes on this long without an ETB is no frame of the controller's
+// (a frame's 699 data bytes, every one escaped, with room to spare).
+constexpr size_t UncountedDataMax = 2 * FrameDataSize + 16;
 constexpr uint32_t SettleQuietMs = 100;
+// A line that has not gone quiet by then never will: noise, or something that is no controller.
+constexpr uint32_t SettleLimitMs = 5000;
+// While bytes keep coming, the waits that read them still give the platform an idle step this
+// often, for the signals and the screen.
+constexpr uint32_t BusyIdleMs = 10;
 constexpr uint32_t BreakMs = 200;
 constexpr uint16_t AbortCursor = 0x0607;
 
@@ -176,6 +188,7 @@ static void ClearRxFrame() {
 struct FrameReads {
   bool counted = false;
   int empty_reads = 0;
+  size_t data_bytes = 0;  // read in the data phases of this call, broken-off frames included
 };
 
 // One byte for the SOH and control-byte hunt: waits while RxRing is empty, up to FrameHuntMs from
@@ -213,6 +226,9 @@ static DataEnd ReadFrameData(FrameReads& reads, size_t* count, int* last) {
       PcIdle(1);
       continue;
     }
+    // A counted frame ends in the ring; bytes that only keep coming off the line, in one frame
+    // or in frame starts broken off one after another, are no frame.
+    if (!reads.counted && ++reads.data_bytes > UncountedDataMax) return DataRanDry;
     reads.empty_reads = 0;
     empty_limit = EmptyReadsAfterByte;
     if (kind == RxEscape) continue;  // not kept; the byte after it is data whatever it is
@@ -290,21 +306,41 @@ void ReceiveHostFrame() {
   }
 }
 
-int SendCommand(const uint8_t* frame) {
+// The command exchange. After retransmit_limit retransmissions and one more try without the reply
+// the program ends (abort), or the exchange returns NoReply.
+static int CommandExchange(const uint8_t* frame, int retransmit_limit, bool abort) {
   uint8_t mnemonic[2] = {frame[2], frame[3]};
   std::memcpy(RxFrame.data, "00", 3);
   RxFrame.control = 0;
   int retries = 0;
+  // Every ReplyWaitMs without the reply counts as a try, whatever else arrives meanwhile; only
+  // ReplyWaitMs of silence sends the frame again (other frames mean the controller is talking).
+  uint32_t try_start = PcMillis();
+  uint32_t heard = try_start;  // the last frame, or the last transmission
 
   SendHostFrame(frame);
   for (;;) {
-    WaitForFrame(ReplyWaitMs);
-    if (FrameCount.load() == 0) {
-      if (retries >= RetransmitLimit) LinkAbort();
+    uint32_t now = PcMillis();
+    uint32_t silence_left = ReplyWaitMs - std::min(ReplyWaitMs, now - heard);
+    uint32_t try_left = ReplyWaitMs - std::min(ReplyWaitMs, now - try_start);
+    WaitForFrame(std::min(silence_left, try_left));
+    now = PcMillis();
+    const bool silent = FrameCount.load() == 0 && now - heard >= ReplyWaitMs;
+    if (silent || (FrameCount.load() == 0 && now - try_start >= ReplyWaitMs)) {
+      if (retries >= retransmit_limit) {
+        if (abort) LinkAbort();
+        return NoReply;
+      }
       ++retries;
-      ResendCommandFrame(frame);
+      try_start = now;
+      if (silent) {
+        ResendCommandFrame(frame);
+        heard = try_start = PcMillis();
+      }
       continue;
     }
+    if (FrameCount.load() == 0) continue;
+    heard = now;
     ReceiveHostFrame();
     int8_t control = static_cast<int8_t>(RxFrame.control);
     bool reply_kind = IsReplyControl(RxFrame.control);
@@ -315,6 +351,14 @@ int SendCommand(const uint8_t* frame) {
   }
   if (RxFrame.error > 0) ErrorBox(" Error ");
   return RxFrame.error;
+}
+
+int SendCommand(const uint8_t* frame) {
+  return CommandExchange(frame, RetransmitLimit, true);
+}
+
+int SendCommandBounded(const uint8_t* frame, int transmissions) {
+  return CommandExchange(frame, transmissions > 1 ? transmissions - 1 : 0, false);
 }
 
 int SendCommandText(const char* body) {
@@ -333,7 +377,8 @@ void SendDataFrame(const uint8_t* frame) {
   DelayMs(DataSettleMs);
   int count = 0;
   uint32_t heard_ms = PcMillis();
-  while (count < DataExchangeLimit) {
+  uint32_t answered_ms = heard_ms;  // the last empty poll answer or refusal
+  while (count < DataExchangeLimit && PcMillis() - answered_ms < DataExchangeMaxMs) {
     if (FrameCount.load() == 0) {
       DelayMs(PollGapMs);
       SendPoll();
@@ -352,10 +397,12 @@ void SendDataFrame(const uint8_t* frame) {
     const bool acknowledgement = RxFrame.control == StatusControl;
     if (poll_answer && data[0] == 'G' && data[1] == 'G' && data[2] == 0) {
       ++count;
+      answered_ms = PcMillis();
     } else if (acknowledgement && data[0] == 'X' && data[1] == 'X' && data[2] == 0) {
       break;
     } else if (acknowledgement && data[0] == 'X' && data[1] == 'X') {
       ++count;
+      answered_ms = PcMillis();
       SendHostFrame(frame);
       DelayMs(DataSettleMs);
     }
@@ -371,16 +418,26 @@ void SendPoll() {
 }
 
 void Settle() {
+  const uint32_t began = PcMillis();
+  uint32_t idled = began;
   for (;;) {
     uint32_t start = PcMillis();
     for (;;) {
       int byte = RxGetByte();
       if (byte == ':') break;
-      uint32_t passed = PcMillis() - start;
+      uint32_t now = PcMillis();
+      uint32_t passed = now - start;
       if (passed > SettleQuietMs) break;
-      if (byte == -1) PcIdle(SettleQuietMs + 1 - passed);
+      if (byte == -1) {
+        PcIdle(SettleQuietMs + 1 - passed);
+        idled = PcMillis();
+      } else if (now - idled >= BusyIdleMs) {
+        PcIdle(1);
+        idled = PcMillis();
+      }
     }
     if (RxGetByte() == -1) return;
+    if (PcMillis() - began >= SettleLimitMs) LinkAbort(LinkNeverQuiet);
   }
 }
 
@@ -390,7 +447,7 @@ void SendBreak() {
   PortBreak(false);
 }
 
-void LinkAbort() {
+void LinkAbort(LinkFault fault) {
   ScrollBackRelease();
   PortClose();
   WinCloseAll();
@@ -400,10 +457,17 @@ void LinkAbort() {
   PcScreenStop();
   std::fputs("LINK ERROR...Program Abort", stdout);
   std::fflush(stdout);
-  std::fprintf(stderr,
-               "\nvorlane: no answer from the PK-232 on %s at %d baud. Is it switched on and "
-               "connected, set to another baud rate, or is another program using the port?\n",
-               PortDevice(), PortBaud());
+  if (fault == LinkNeverQuiet) {
+    std::fprintf(stderr,
+                 "\nvorlane: the line from %s at %d baud never went quiet. Does it carry noise, "
+                 "or is what is there not a PK-232 (another device, another port of a server)?\n",
+                 PortDevice(), PortBaud());
+  } else {
+    std::fprintf(stderr,
+                 "\nvorlane: no answer from the PK-232 on %s at %d baud. Is it switched on and "
+                 "connected, set to another baud rate, or is another program using the port?\n",
+                 PortDevice(), PortBaud());
+  }
   std::fflush(stderr);
   PcExit(3);
 }

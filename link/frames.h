@@ -68,25 +68,34 @@ void ReceiveHostFrame();
 // Sends a command frame and waits for its reply, a frame with a reply's control byte (0x40 to
 // 0x4F) whose data begins with the command's mnemonic; returns the reply's error code (0 =
 // success). Other frames that arrive meanwhile are held (HeldFrames, in order) or dropped
-// (replies to other commands).
+// (replies to other commands). Every 750 ms without the reply is one of its twelve tries, other
+// frames or not; a silent one sends the frame again. The twelfth ends the program (LinkAbort).
 int SendCommand(const uint8_t* frame);
+// The same exchange for a question the program can do without: after transmissions tries
+// without the reply it returns NoReply and the program goes on.
+constexpr int NoReply = -256;
+int SendCommandBounded(const uint8_t* frame, int transmissions);
 // Convenience: SOH "O" mnemonic+argument ETB built from text (for example "HPY").
 int SendCommandText(const char* body);
 // Sends typed data and polls until the controller acknowledges it with "XX" (control byte 0x5F)
-// or ten empty poll answers and refusals have come. A controller that sends nothing at all for as
-// long as a command's twelve tries would last ends the program as LinkAbort does.
+// or ten empty poll answers and refusals have come, or 30 s have passed without either. A
+// controller that sends nothing at all for as long as a command's twelve tries would last ends the
+// program as LinkAbort does.
 void SendDataFrame(const uint8_t* frame);
 // Queues the general poll "GG"; nothing is waited for.
 void SendPoll();
 // True while a frame or raw text is being queued: work that runs from the waits inside (the tick)
 // must not queue bytes of its own then.
 bool TxFrameOpen();
-// Waits for the controller's command-mode output to end with its prompt or a quiet line.
+// Waits for the controller's command-mode output to end with its prompt or a quiet line. A line
+// that has not gone quiet within a few seconds ends the program as LinkAbort(LinkNeverQuiet).
 void Settle();
 // BREAK on the line for 200 ms.
 void SendBreak();
 // No frame received or held.
 void FramesReset();
-// Ends the program: the screen restored, "LINK ERROR...Program Abort" on standard output, exit
-// code 3.
-[[noreturn]] void LinkAbort();
+// Why the link is given up: the controller did not answer, or the line never went quiet.
+enum LinkFault { LinkSilent, LinkNeverQuiet };
+// Ends the program: the screen restored, "LINK ERROR...Program Abort" on standard output, a line
+// naming the device and the fault on standard error, exit code 3.
+[[noreturn]] void LinkAbort(LinkFault fault = LinkSilent);

@@ -164,12 +164,24 @@ int PortReopen(char* error, size_t error_len) {
   return 0;
 }
 
+bool PortIsNetwork() {
+  return std::strncmp(OpenedDevice, "tcp:", 4) == 0;
+}
+
 void PortGone(uint32_t waited_ms) {
-  char message[400];
-  std::snprintf(message, sizeof message,
-                "the device %s went away (unplugged, or its other end closed) and did not come "
-                "back within %u seconds",
-                OpenedDevice, static_cast<unsigned>(waited_ms / 1000));
+  char message[512];
+  if (PortIsNetwork()) {
+    std::snprintf(message, sizeof message,
+                  "the connection to the server %s was lost (the server closed it or stopped "
+                  "reading, or the network went away) and could not be made again within %u "
+                  "seconds",
+                  OpenedDevice, static_cast<unsigned>(waited_ms / 1000));
+  } else {
+    std::snprintf(message, sizeof message,
+                  "the device %s went away (unplugged, or its other end closed) and did not "
+                  "come back within %u seconds",
+                  OpenedDevice, static_cast<unsigned>(waited_ms / 1000));
+  }
   PortFail(message);
 }
 

@@ -62,8 +62,10 @@ void PortOpenAhead(uint16_t port_base);
 // it takes the line over. Returns 0, or -1 with the reason in error.
 int PortReopen(char* error, size_t error_len);
 // Ends the program because the device went away and did not come back within waited_ms: the
-// screen restored, a message naming the device, exit code 3.
+// screen restored, a message naming the device (the server, for a network device), exit code 3.
 [[noreturn]] void PortGone(uint32_t waited_ms);
+// True when the device of the port opened last is a network server's (tcp:HOST:PORT).
+bool PortIsNetwork();
 // The device of the port opened last ("" before any), and the line rate the settings give it.
 const char* PortDevice();
 int PortBaud();

@@ -23,9 +23,15 @@ constexpr uint32_t ReturnWaitMs = 750 * 12;
 constexpr uint32_t ReopenGapMs = 250;
 constexpr uint32_t ReopenSettleMs = 100;
 
+// A controller whose line came back is asked first whether it kept its host mode: HP Y as a
+// frame, this many times, each answer waited for this long.
+constexpr int RefindTries = 3;
+constexpr uint32_t RefindWaitMs = 750;
+
 constexpr int DetectAttempts = 9;        // "*" bytes sent before the silence check
 constexpr int DetectEmptyReads = 15;     // empty reads that end one attempt
 constexpr uint32_t DetectReadMs = 1000;  // one attempt reads no longer, whatever arrives
+constexpr uint32_t DetectBusyIdleMs = 10;
 constexpr int HostModeAttemptLimit = 5;
 
 static const uint8_t HostPollingOn[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
@@ -70,13 +76,20 @@ static void CommandModeSettings() {
 // mode: "P" starts its sign-on text, "*" is its echo.
 static bool DetectAnswer() {
   uint32_t start = PcMillis();
+  uint32_t idled = start;
   int empty_reads = 0;
   while (empty_reads < DetectEmptyReads && PcMillis() - start < DetectReadMs) {
     int byte = RxGetByte();
     if (byte == -1 || byte == 0xFF) {
       ++empty_reads;
       PcIdle(1);
+      idled = PcMillis();
       continue;
+    }
+    // Bytes that keep coming still leave the platform its idle step now and then (signals).
+    if (PcMillis() - idled >= DetectBusyIdleMs) {
+      PcIdle(1);
+      idled = PcMillis();
     }
     LastDetectByte = byte;
     if (byte == 'P' || byte == '*') return true;
@@ -84,11 +97,43 @@ static bool DetectAnswer() {
   return false;
 }
 
-void ControllerStart() {
+// True when the controller answers HP Y in host mode: a reply frame (control byte 0x4F) with "HP"
+// and a status byte. Noise on the line is no answer, and neither is a command-mode controller
+// echoing the frame's bytes as text ("HPY" in place of the status). Each try begins with an extra
+// SOH, so that the controller starts the block afresh whatever the noise left in its receiver.
+static bool AnswersInHostMode() {
+  for (int attempt = 0; attempt < RefindTries; ++attempt) {
+    TxPutByte(SOH);
+    SendHostFrame(HostPollingOn);
+    uint32_t start = PcMillis();
+    for (uint32_t passed; (passed = PcMillis() - start) < RefindWaitMs;) {
+      WaitForFrame(RefindWaitMs - passed);
+      if (FrameCount.load() == 0) continue;
+      ReceiveHostFrame();
+      if (RxFrame.control == 'O' && RxFrame.length == 3 && RxFrame.data[0] == 'H' &&
+          RxFrame.data[1] == 'P' && RxFrame.data[2] < 22) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void ControllerStart(bool may_be_in_host_mode) {
   PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
   PortConfigure(BaudDivisor(), 0, 8, 1);
   HostModeActive = false;
   while (RxGetByte() != -1) {
+  }
+  if (may_be_in_host_mode) {
+    if (AnswersInHostMode()) {
+      FoundInHostMode = true;
+      HostModeActive = true;
+      return;
+    }
+    while (FrameCount.load() != 0) ReceiveHostFrame();
+    while (RxGetByte() != -1) {
+    }
   }
 
   LastDetectByte = -1;
@@ -143,44 +188,70 @@ void HostModeOff() {
 
 // True while LinkDeviceLost waits for the device; a loss noticed meanwhile is that same loss.
 static bool WaitingForDevice = false;
+// True from a loss until the controller has been found again, with the time the loss began: a
+// device that goes again meanwhile (a server that takes the connection and drops it at once)
+// is waited for within the same window, and the controller is then looked for afresh.
+static bool Recovering = false;
+static uint32_t LossStartMs = 0;
+static bool LostAgain = false;
 
 void LinkDeviceLost() {
   if (WaitingForDevice) return;
   WaitingForDevice = true;
+  const bool again = Recovering;
+  if (!Recovering) {
+    Recovering = true;
+    LossStartMs = PcMillis();
+  }
   TextWindow* box =
       WinOpen(ScreenRows / 2, 20, 1, 40, 1, Colour(SlotStatusBorder), Colour(SlotStatusText));
-  WinPuts(box, "  The device went away: waiting for it");
+  WinPuts(box, PortIsNetwork() ? "  The server went away: waiting for it"
+                               : "  The device went away: waiting for it");
   WinTitle(box, " WAIT ");
-  uint32_t start = PcMillis();
   char error[320];
   for (;;) {
     // A device on its way out (a pseudo-terminal whose other end has closed) may open still,
     // and fails at its first read: it counts as back once it has stayed for a moment.
     if (PortReopen(error, sizeof error) == 0) {
       DelayMs(ReopenSettleMs);
-      if (!PcSerialLost()) break;
+      // Back, unless it keeps going again: a device that cannot stay until the controller is
+      // found is not back.
+      if (!PcSerialLost() && !(again && PcMillis() - LossStartMs >= ReturnWaitMs)) break;
     }
-    uint32_t waited = PcMillis() - start;
+    uint32_t waited = PcMillis() - LossStartMs;
     if (waited >= ReturnWaitMs) PortGone(waited);
     PcIdle(ReopenGapMs);
   }
-  // Back. Should it go again while the controller is brought back, that loss is waited for
-  // from inside these exchanges in the same way.
   WaitingForDevice = false;
+  if (again) {
+    // Back while the controller was being brought back: that is started over once the step
+    // under way has ended.
+    LostAgain = true;
+    WinClose(box);
+    return;
+  }
   if (HostModeActive) {
-    // Back as after a start: the controller found again, in host mode, its clock and options.
-    FoundInHostMode = false;
-    ControllerStart();
-    DelayMs(100);
-    Settle();
-    if (!FoundInHostMode) HostModeOn();
-    SetControllerClock();
-    SendHostSetup();
+    // Back as after a start: the controller found again (asked first whether it kept its host
+    // mode), its clock and options.
+    for (;;) {
+      LostAgain = false;
+      FoundInHostMode = false;
+      ControllerStart(true);
+      if (!LostAgain) {
+        DelayMs(100);
+        Settle();
+      }
+      if (!LostAgain && !FoundInHostMode) HostModeOn();
+      if (!LostAgain) SetControllerClock();
+      if (!LostAgain) SendHostSetup();
+      if (!LostAgain) break;
+    }
   } else {
     // Its own command line (the dumb terminal, or a start still finding it): the line alone.
     PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
     PortConfigure(BaudDivisor(), 0, 8, 1);
   }
+  Recovering = false;
   WinClose(box);
 }
 
@@ -219,5 +290,7 @@ void StartReset() {
   FoundInHostMode = false;
   HostModeActive = false;
   WaitingForDevice = false;
+  Recovering = false;
+  LostAgain = false;
   LastDetectByte = -1;
 }

@@ -41,8 +41,9 @@ void PcSerialBreak(bool on);
 // True while the device is open and usable (false after it went away).
 bool PcSerialIsOpen();
 
-// True once the open device has gone away (unplugged, or the other end of a pseudo-terminal
-// closed); cleared by PcSerialClose and by a reopen.
+// True once the open device has gone away (unplugged, the other end of a pseudo-terminal closed,
+// a network connection dropped or its server no longer reading); cleared by PcSerialClose and by
+// a reopen.
 bool PcSerialLost();
 // Opens the device of the last PcSerialOpen again, at the rate it ran at, with the same hooks.
 // Returns 0, or -1 with the reason in error (always NUL-terminated).

@@ -13,20 +13,33 @@ namespace {
 constexpr const char* ExitItems[] = {"Disconnect All and Exit", "Exit Anyway", "Stay"};
 constexpr int DisconnectAll = 0;
 constexpr int ExitAnyway = 1;
+// Each question gets this many tries of 750 ms: a controller that does not answer has no links
+// to offer, and the program leaves without waiting for it as long as a command would.
+constexpr int QuestionTries = 2;
+
+// The answer to one question: linked, idle, or no answer.
+enum Answer { Idle, Linked, Unanswered };
 
 // The link status of one packet channel: the first byte after "CO" is the link state minus one
 // (0 disconnected) in its low four bits.
-bool ChannelLinked(int channel) {
+Answer ChannelLinked(int channel) {
   const uint8_t frame[] = {SOH, static_cast<uint8_t>(0x40 + channel), 'C', 'O', ETB};
-  if (SendCommand(frame) != 0) return false;
-  return RxFrame.length >= 3 && (RxFrame.data[2] & 0x0F) != 0;
+  int code = SendCommandBounded(frame, QuestionTries);
+  if (code == NoReply) return Unanswered;
+  if (code != 0) return Idle;
+  return RxFrame.length >= 3 && (RxFrame.data[2] & 0x0F) != 0 ? Linked : Idle;
 }
 
 // The operating mode: "OP" "AC" and a state digit other than 0 (standby) is an ARQ contact.
-bool ArqLinked() {
-  if (SendCommandText("OP") != 0) return false;
+Answer ArqLinked() {
+  const uint8_t frame[] = {SOH, 'O', 'O', 'P', ETB};
+  int code = SendCommandBounded(frame, QuestionTries);
+  if (code == NoReply) return Unanswered;
+  if (code != 0) return Idle;
   return RxFrame.length >= 5 && RxFrame.data[2] == 'A' && RxFrame.data[3] == 'C' &&
-         RxFrame.data[4] != '0';
+                 RxFrame.data[4] != '0'
+             ? Linked
+             : Idle;
 }
 
 }  // namespace
@@ -35,13 +48,17 @@ int ConnectedLinks() {
   // The questions are the program's own; a controller that refuses one just counts as idle.
   const bool quiet = QuietErrors;
   QuietErrors = true;
+  // A question left unanswered ends the asking: the controller offers no links to take down.
   int links = 0;
-  for (int channel = 0; channel < ChannelCount; ++channel) {
-    if (ChannelLinked(channel)) links |= 1 << channel;
+  Answer answer = Idle;
+  for (int channel = 0; channel < ChannelCount && answer != Unanswered; ++channel) {
+    answer = ChannelLinked(channel);
+    if (answer == Linked) links |= 1 << channel;
   }
-  if (ArqLinked()) links |= ArqLinkBit;
+  if (answer != Unanswered) answer = ArqLinked();
+  if (answer == Linked) links |= ArqLinkBit;
   QuietErrors = quiet;
-  return links;
+  return answer == Unanswered ? 0 : links;
 }
 
 int ExitConfirmed() {

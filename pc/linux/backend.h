@@ -59,6 +59,9 @@ void SystemCheckTerminate();
 // the time stopped as the controller's silence.
 void SystemCheckStop();
 bool SystemTerminating();
+// True once a signal that ends the program has come in, whether or not it has been served yet:
+// a wait outside PcIdle that sees it ends, so that the program gets to serve it.
+bool SystemSignalPending();
 // The terminal went away (hang-up without the signal): handled as SIGHUP.
 void SystemTerminalLost();
 // True once a hang-up was seen: the terminal is gone and nothing more is worth writing to it.

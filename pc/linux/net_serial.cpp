@@ -2,7 +2,9 @@
 // RFC 2217 as pc/rfc2217.h decides, with one service thread that reads the socket into the
 // receive hook and writes what the transmit hook gives. The thread sleeps in poll() on the socket
 // and a wake pipe; it never spins. The link state is shared with the program's thread (rate
-// changes, BREAK) under a mutex.
+// changes, BREAK) under a mutex. A connection that drops, or whose server stops reading what is
+// sent to it, is a device that went away: the thread ends and the loss is reported, and the
+// program makes the connection again through a reopen, as for a serial device that was unplugged.
 
 #include "pc/linux/net_serial.h"
 
@@ -24,16 +26,20 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/linux/backend.h"
 #include "pc/linux/wake.h"
 #include "pc/rfc2217.h"
 
-constexpr int ConnectMs = 5000;          // one attempt at the address
-constexpr int AnswerMs = 1000;           // a server that says nothing telnet by then is raw
-constexpr int ReconnectWindowMs = 9000;  // a dropped connection is made again within this
-constexpr int ReconnectPauseMs = 250;    // between attempts
+constexpr int ConnectMs = 5000;    // one attempt at the address, at the start
+constexpr int ReconnectMs = 2000;  // one attempt of a reopen, which the program repeats
+constexpr int AnswerMs = 1000;     // a server that says nothing telnet by then is raw
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
 constexpr int FinalWriteMs = 200;
+// What may wait for a server that does not read: far more than the program sends in a minute at
+// 9600 baud, and than the telnet answers to a burst of option requests. A server whose unread
+// bytes pass it has stopped reading, and its line is dead.
+constexpr size_t OutLimit = 64 * 1024;
 
 struct NetLine {
   char device[256] = "";  // as given, for messages
@@ -50,6 +56,7 @@ struct NetLine {
   std::thread service;
   std::atomic<bool> active{false};
   std::atomic<bool> open{false};
+  std::atomic<bool> lost{false};  // the connection dropped, or its server stopped reading
   std::atomic<bool> stop{false};
   std::atomic<bool> kick_pending{false};
 };
@@ -83,6 +90,24 @@ static bool SplitAddress(const char* device, char* host, size_t host_len, char* 
   return true;
 }
 
+// Waits up to timeout_ms for events on fd, from the program's thread: a signal that asks the
+// program to end cuts the wait short, so that the program serves it. Returns 1 when fd is ready,
+// 0 when the time is up, -1 for a signal.
+static int PollProgram(int fd, short events, int timeout_ms) {
+  uint32_t start = PcMillis();
+  for (;;) {
+    if (SystemSignalPending()) return -1;
+    int left = timeout_ms - static_cast<int>(PcMillis() - start);
+    if (left <= 0) return 0;
+    pollfd fds[2] = {{fd, events, 0}, {WakeReadFd(), POLLIN, 0}};
+    int ready = poll(fds, 2, left);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) continue;
+    if (fds[0].revents != 0) return 1;
+    WakeDrain();  // the wake of a signal, or one the program needs no more while it connects
+  }
+}
+
 // Connects to the address within timeout_ms. Returns the socket, or -1 with the reason in reason.
 static int Connect(int timeout_ms, char* reason, size_t reason_len) {
   addrinfo hints = {};
@@ -106,10 +131,11 @@ static int Connect(int timeout_ms, char* reason, size_t reason_len) {
     if (connect(fd, at->ai_addr, at->ai_addrlen) != 0) {
       error = errno;
       if (error == EINPROGRESS) {
-        pollfd wait = {fd, POLLOUT, 0};
-        int ready = poll(&wait, 1, timeout_ms);
+        int ready = PollProgram(fd, POLLOUT, timeout_ms);
         socklen_t size = sizeof error;
-        if (ready <= 0) {
+        if (ready < 0) {
+          error = EINTR;
+        } else if (ready == 0) {
           error = ETIMEDOUT;
         } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
           error = errno;
@@ -178,7 +204,8 @@ static bool WriteOut(int wait_ms) {
 }
 
 // A fresh link on the connected socket: the offer goes out and the server's answer is waited for
-// (AnswerMs at most); a server that stays quiet is raw. Returns false when the connection failed.
+// (AnswerMs at most); a server that stays quiet is raw. Runs on the program's thread. Returns
+// false when the connection failed, or a signal asks the program to end.
 static bool StartLink() {
   {
     std::lock_guard<std::mutex> hold(Net.mutex);
@@ -195,9 +222,10 @@ static bool StartLink() {
       if (ComLinkModeOf(Net.link) != ComLinkDeciding) break;
     }
     int left = AnswerMs - static_cast<int>(PcMillis() - start);
-    if (left <= 0 || Net.stop.load()) break;
-    pollfd wait = {Net.fd, POLLIN, 0};
-    if (poll(&wait, 1, left) <= 0) continue;
+    if (left <= 0) break;
+    int ready = PollProgram(Net.fd, POLLIN, left);
+    if (ready < 0) return false;
+    if (ready == 0) continue;
     uint8_t in[ReadChunk];
     ssize_t got = recv(Net.fd, in, sizeof in, 0);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return false;
@@ -214,53 +242,15 @@ static bool StartLink() {
   return WriteOut(AnswerMs);
 }
 
-// Sleeps ms on the wake pipe. Returns false when told to stop.
-static bool Pause(int ms) {
-  pollfd wait = {Net.wake_read, POLLIN, 0};
-  poll(&wait, 1, ms);
-  PipeDrain(Net.wake_read);
-  return !Net.stop.load();
-}
-
-static void DropTransmit() {
-  std::lock_guard<std::mutex> hold(Net.mutex);
-  Net.kick_pending.store(false);
-  while (Net.hooks.tx_next() != -1) {
-  }
-}
-
-// The connection dropped: it is made again to the same address within the window. The bytes the
-// program sends meanwhile are lost, as on a line whose cable is out; its retries bring them again.
-// Returns false when the window passed (or the device was closed) without a connection.
-static bool Reconnect() {
-  if (Net.fd >= 0) close(Net.fd);
-  Net.fd = -1;
-  Net.out.clear();
-  uint32_t start = PcMillis();
-  while (!Net.stop.load()) {
-    DropTransmit();
-    int left = ReconnectWindowMs - static_cast<int>(PcMillis() - start);
-    if (left <= 0) return false;
-    char reason[128];
-    Net.fd = Connect(left < ConnectMs ? left : ConnectMs, reason, sizeof reason);
-    if (Net.fd >= 0) {
-      if (StartLink()) return true;
-      close(Net.fd);
-      Net.fd = -1;
-    }
-    if (!Pause(ReconnectPauseMs)) return false;
-  }
-  return false;
-}
-
 static void MarkGone() {
   Net.open.store(false);
+  Net.lost.store(true);
   PcWake();
 }
 
 // The service thread: reads the socket into the receive hook and writes the transmit hook's
-// bytes while the socket takes them. Ends when told to stop, or when the connection dropped and
-// did not come back.
+// bytes while the socket takes them. Ends when told to stop, or when the connection is lost: it
+// dropped, or the server left more than OutLimit unread.
 static void ServiceNet() {
   uint8_t in[ReadChunk];
   while (!Net.stop.load()) {
@@ -288,7 +278,8 @@ static void ServiceNet() {
       }
     }
     if (!lost && (fds[0].revents & POLLOUT)) lost = !WriteOut(0);
-    if (lost && !Reconnect()) {
+    if (Net.out.size() > OutLimit) lost = true;  // the server has stopped reading
+    if (lost) {
       if (!Net.stop.load()) MarkGone();
       return;
     }
@@ -308,7 +299,9 @@ bool NetSerialIsAddress(const char* device) {
   return device != nullptr && std::strncmp(device, "tcp:", 4) == 0;
 }
 
-int NetSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len) {
+// Opens device, giving one connection attempt connect_ms.
+static int OpenLine(const char* device, int baud, SerialHooks hooks, int connect_ms, char* error,
+                    size_t error_len) {
   if (error_len > 0) error[0] = '\0';
   NetSerialClose();
   std::snprintf(Net.device, sizeof Net.device, "%s", device);
@@ -337,14 +330,26 @@ int NetSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, 
   Net.baud = baud;
   Net.stop.store(false);
   char reason[128];
-  Net.fd = Connect(ConnectMs, reason, sizeof reason);
+  Net.fd = Connect(connect_ms, reason, sizeof reason);
   if (Net.fd < 0) return fail(reason);
-  if (!StartLink()) return fail("the server closed the connection");
+  if (!StartLink()) {
+    return fail(SystemSignalPending() ? "interrupted" : "the server closed the connection");
+  }
   Net.kick_pending.store(false);
   Net.active.store(true);
   Net.open.store(true);
   Net.service = std::thread(ServiceNet);
   return 0;
+}
+
+int NetSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len) {
+  return OpenLine(device, baud, hooks, ConnectMs, error, error_len);
+}
+
+int NetSerialReopen(char* error, size_t error_len) {
+  char device[sizeof Net.device];
+  std::snprintf(device, sizeof device, "%s", Net.device);
+  return OpenLine(device, Net.baud, Net.hooks, ReconnectMs, error, error_len);
 }
 
 int NetSerialSetBaud(int baud) {
@@ -367,6 +372,7 @@ void NetSerialClose() {
   }
   Net.open.store(false);
   Net.active.store(false);
+  Net.lost.store(false);
   CloseFds();
   std::lock_guard<std::mutex> hold(Net.mutex);
   ComLinkDestroy(Net.link);
@@ -393,4 +399,8 @@ bool NetSerialIsOpen() {
 
 bool NetSerialActive() {
   return Net.active.load();
+}
+
+bool NetSerialLost() {
+  return Net.lost.load();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The serial device behind a serial-to-network server, named tcp:HOST:PORT (HOST a name, an IPv4
 // address or an IPv6 one in brackets). The same operations as the tty in pc/serial.h, which hands
-// such a name here. A connection that drops is made again to the same address for the length of
-// the retry window; until then the device counts as open and bytes for it are dropped, as on a
-// line whose cable is out.
+// such a name here. A connection that drops, or whose server leaves what is sent to it unread past
+// a bound, is a device that went away (NetSerialLost); NetSerialReopen connects to the same
+// address again. The waits of opening and reopening end early for a signal that asks the program
+// to end.
 
 #include <cstddef>
 
@@ -20,3 +21,7 @@ void NetSerialBreak(bool on);
 bool NetSerialIsOpen();
 // True while a network device is the open one.
 bool NetSerialActive();
+// True once the open network device was lost; cleared by a close and an open.
+bool NetSerialLost();
+// Connects again to the address of the last open, at its rate and with its hooks.
+int NetSerialReopen(char* error, size_t error_len);

@@ -436,7 +436,12 @@ static int SetLine(int fd, int baud) {
 int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len) {
   if (error_len > 0) error[0] = '\0';
   PcSerialClose();
-  if (NetSerialIsAddress(device)) return NetSerialOpen(device, baud, hooks, error, error_len);
+  if (NetSerialIsAddress(device)) {
+    std::snprintf(Line.device, sizeof Line.device, "%s", device);
+    Line.baud = baud;
+    Line.hooks = hooks;
+    return NetSerialOpen(device, baud, hooks, error, error_len);
+  }
   if (hooks.rx_byte == nullptr || hooks.tx_next == nullptr) {
     std::snprintf(error, error_len, "cannot open %s: no driver hooks", device);
     return -1;
@@ -578,7 +583,7 @@ bool PcSerialIsOpen() {
 }
 
 bool PcSerialLost() {
-  return Line.lost.load();
+  return Line.lost.load() || NetSerialLost();
 }
 
 int PcSerialReopen(char* error, size_t error_len) {
@@ -589,9 +594,11 @@ int PcSerialReopen(char* error, size_t error_len) {
     std::snprintf(error, error_len, "no device was open");
     return -1;
   }
-  int result = PcSerialOpen(device, Line.baud, hooks, error, error_len);
+  int result = NetSerialIsAddress(device)
+                   ? NetSerialReopen(error, error_len)
+                   : PcSerialOpen(device, Line.baud, hooks, error, error_len);
   // A failed attempt leaves the loss standing, for the next attempt to clear.
-  if (result != 0) Line.lost.store(true);
+  Line.lost.store(result != 0);
   return result;
 }
 

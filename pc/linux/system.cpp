@@ -213,6 +213,10 @@ bool SystemTerminating() {
   return HandlerCalled || ShutdownStarted;
 }
 
+bool SystemSignalPending() {
+  return FirstSignal != 0;
+}
+
 void SystemTerminalLost() {
   TerminalGone = 1;
   if (FirstSignal == 0) {

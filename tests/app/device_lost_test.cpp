@@ -79,12 +79,12 @@ TEST(DeviceLost, AReturningDeviceGetsTheControllerBackIntoHostMode) {
   int code = RunWithLoss(&line, 4000, &after, &screen, &loss_ms);
   EXPECT_EQ(code, 0) << after;
   EXPECT_NE(screen.find("went away"), std::string::npos) << screen;  // noticed at once
-  // The controller kept its host mode while the adapter was out: found so again, then the
-  // options and the clock of a start, and at the end HO N.
-  size_t at = after.find("*********\r");
+  // The controller kept its host mode while the adapter was out: asked in host mode first, it
+  // answers HP Y and is found so again without the detection's stars; then the options and the
+  // clock of a start, and at the end HO N.
+  size_t at = after.find(Frame("OHPY"));
   ASSERT_NE(at, std::string::npos) << after;
-  at = after.find(Frame("OHPY"), at);
-  ASSERT_NE(at, std::string::npos) << after;
+  EXPECT_EQ(after.find('*'), std::string::npos) << after;
   at = after.find("\x01ODA", at);
   ASSERT_NE(at, std::string::npos) << after;
   for (const char* body : {"OXWN", "OAIY", "OAA0", "OST$00", "OXN$00", "OXF$00", "OSO$00"}) {

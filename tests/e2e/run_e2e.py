@@ -1163,8 +1163,9 @@ class GarbageServer:
 def case_network_device_faults(build, work):
     """tcp: devices that cannot serve: a malformed address and a port nobody listens on are refused
     before the screen is taken over, naming the address; a peer that sends garbage telnet options
-    and a broken frame and then stalls, or closes mid-frame and refuses to come back, ends the
-    program with exit code 3 and the link error, the terminal restored, no crash."""
+    and a broken frame and then stalls ends the program with exit code 3 and the link error; one
+    that closes mid-frame and refuses to come back ends it with exit code 3 and a message naming
+    the server; the terminal restored, no crash."""
     vorlane = os.path.join(build, "vorlane")
     closed = free_tcp_port()
     for device, reason in (("tcp:127.0.0.1:%d" % closed, r"Connection refused"),
@@ -1194,15 +1195,27 @@ def case_network_device_faults(build, work):
         t = Tmux(work)
         try:
             t.start("%s --device tcp:127.0.0.1:%d" % (vorlane, peer.port))
-            t.wait_for(r"Hit Any Key to Continue")
-            t.keys("x")
+            # A server that closes at once is a device that went away, noticed while the banner
+            # is drawn: the program may end before the start-up box is up.
+            deadline = time.time() + 20
+            while not os.path.exists(t.exit_file) and time.time() < deadline:
+                if "Hit Any Key to Continue" in t.screen():
+                    t.keys("x")
+                    break
+                time.sleep(0.1)
             if close_after:
                 # Gone for good: the next connections get the same and close again.
                 peer.close()
             code = t.wait_exit(timeout=90)
             screen = t.screen()
+            said = screen.replace("\n", "")
             expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
-            expect("LINK ERROR...Program Abort" in screen, screen)
+            if close_after:
+                expect(re.search(r"vorlane: the connection to the server tcp:127\.0\.0\.1:%d was "
+                                 r"lost" % peer.port, said), screen)
+                expect("PK-232" not in said, "the message blames the PK-232:\n" + screen)
+            else:
+                expect("LINK ERROR...Program Abort" in screen, screen)
             expect(t.stty_kept(), "the terminal's modes were not restored")
         finally:
             t.close()
@@ -1947,6 +1960,401 @@ def case_station_names(build, work):
     expect(after == before, "files came or went: %s, was %s" % (after, before))
     with open(os.path.join(work, "pkdef_.cfg"), "rb") as f:
         expect(f.read().startswith(b"9600 0 1 "), "the settings were not saved into pkdef_.cfg")
+
+# --- Hostile network peers, a controller found again behind a server, and bounded link waits ---
+
+class HostileServer:
+    """A TCP peer on loopback that is no controller, serving every connection the same way:
+    flood (telnet option requests without end, never reading), stream (raw bytes that are not
+    frames, without end), iq (the same without the "P" and "*" of a controller's answer), flap
+    (takes the connection and drops it 1.5 s later), silent (reads, never answers), drip (a byte that is not a frame every
+    40 ms) or garbage (random telnet: IAC sequences mixed with random bytes, without end)."""
+
+    def __init__(self, mode, port=0):
+        import socket
+        import threading
+        self.mode = mode
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        # A small window: a peer that does not read is found out sooner, as over a slow network.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.connections = 0
+        self.stopped = False
+        threading.Thread(target=self.accept_loop, daemon=True).start()
+
+    def accept_loop(self):
+        import threading
+        while not self.stopped:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections += 1
+            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
+
+    def serve(self, conn):
+        import random
+        rng = random.Random(self.connections)
+        iac = 255
+        try:
+            if self.mode == "flood":
+                requests = bytes(b for opt in range(256) for b in (iac, 253 if opt % 2 else 251,
+                                                                   opt))
+                while not self.stopped:
+                    conn.sendall(requests)
+            elif self.mode in ("stream", "iq"):
+                # Samples as fast as the network takes them: anything but a telnet command first,
+                # and never a frame's SOH; "iq" keeps to the upper half, without the "P" and "*"
+                # that the controller's detection waits for.
+                values = range(2, 255) if self.mode == "stream" else range(0x80, 0xFF)
+                samples = bytes(rng.choice(values) for _ in range(1 << 16)) * 16
+                while not self.stopped:
+                    conn.sendall(samples)
+            elif self.mode == "garbage":
+                while not self.stopped:
+                    chunk = bytearray()
+                    for _ in range(512):
+                        if rng.random() < 0.3:
+                            chunk += bytes((iac, rng.choice((240, 241, 250, 251, 252, 253, 254)),
+                                            rng.randrange(256)))
+                        else:
+                            chunk.append(rng.randrange(256))
+                    conn.sendall(bytes(chunk))
+                    time.sleep(0.005)
+            elif self.mode == "drip":
+                while not self.stopped:
+                    conn.sendall(bytes((rng.choice(b"abcdefgh"),)))
+                    time.sleep(0.04)
+            elif self.mode == "flap":
+                # Takes the connection, stays quiet until the client has taken it for raw, and
+                # drops it a moment later, every time.
+                time.sleep(1.5)
+            else:  # silent
+                while conn.recv(4096):
+                    pass
+        except OSError:
+            pass
+        conn.close()
+
+    def close(self):
+        self.stopped = True
+        self.listener.close()
+
+
+def memory_kb(pid):
+    """VmHWM and VmRSS of a process in kB, or None once it has gone."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+        return int(fields["VmHWM"].split()[0]), int(fields["VmRSS"].split()[0])
+    except (OSError, KeyError, ValueError):
+        return None
+
+
+def run_hostile(build, work, mode, stop_signal=None):
+    """vorlane against a HostileServer: the start-up box dismissed when it comes, a signal sent
+    stop_signal seconds into "Initializing link" (or none). Returns the exit code, the seconds
+    from the key to the exit, the highest VmHWM seen (kB), the screen, the pane's modes and
+    whether the tty modes came back."""
+    server = HostileServer(mode)
+    t = Tmux(work)
+    vorlane = os.path.join(build, "vorlane")
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d" % (vorlane, server.port))
+        pid = program_pid("%s --device tcp:127.0.0.1:%d" % (vorlane, server.port))
+        peak = 0
+        started = time.time()
+        keyed = None
+        signalled = False
+        while not os.path.exists(t.exit_file) and time.time() - started < 60:
+            seen = memory_kb(pid)
+            if seen:
+                peak = max(peak, seen[0])
+                if peak > 512 * 1024:  # far past the bound: spare the machine
+                    os.kill(pid, signal.SIGKILL)
+            if keyed is None and "Hit Any Key to Continue" in t.screen():
+                t.keys("x")
+                keyed = time.time()
+            if (stop_signal is not None and not signalled and keyed is not None
+                    and time.time() - keyed >= stop_signal):
+                os.kill(pid, signal.SIGTERM)
+                signalled = True
+            time.sleep(0.05)
+        code = t.wait_exit(timeout=5)
+        took = time.time() - (keyed if keyed is not None else started)
+        return code, took, peak, t.screen(), t.modes(), t.stty_kept()
+    finally:
+        t.close()
+        server.close()
+
+
+def check_hostile(build, work, cases, signalled_modes):
+    """Runs each (mode, what the message must say, bound in seconds from the key to the exit)
+    and expects exit code 3 within the bound, the message, VmHWM under 32 MB and the terminal
+    restored; then SIGTERM a second into each of signalled_modes, served within 4 s (143)."""
+    failures = []
+    for mode, said, bound in cases:
+        code, took, peak, screen, modes, stty = run_hostile(build, work, mode)
+        print("%s: exit %d %.1f s after the key, VmHWM %d kB" % (mode, code, took, peak))
+        flat = screen.replace("\n", "")
+        problems = []
+        if code != 3:
+            problems.append("exit code %d, not 3" % code)
+        if took > bound:
+            problems.append("took %.1f s, more than %d s" % (took, bound))
+        if peak > 32 * 1024:
+            problems.append("VmHWM reached %d kB" % peak)
+        if not re.search(said, flat):
+            problems.append("no %r in the message" % said)
+        if "alternate=0" not in modes or not stty:
+            problems.append("terminal not restored (%s, tty modes back %s)" % (modes, stty))
+        if problems:
+            failures.append("%s: %s\n%s" % (mode, "; ".join(problems), screen))
+    for mode in signalled_modes:
+        code, took, _, screen, modes, stty = run_hostile(build, work, mode, stop_signal=1.0)
+        print("%s with SIGTERM: exit %d %.1f s after the key" % (mode, code, took))
+        if code != 143 or took > 4 or "alternate=0" not in modes or not stty:
+            failures.append("SIGTERM in the %s: exit %d after %.1f s (want 143 within 4 s), %s, "
+                            "tty modes back %s\n%s" % (mode, code, took, modes, stty, screen))
+    expect(not failures, "\n".join(failures))
+
+
+def case_hostile_streams(build, work):
+    """Servers that pour out what no controller sends: option requests without end and never a
+    read (the connection lost, made again and lost again: the message names the server), bytes
+    that are not frames with or without the letters of a controller's answer (the line never goes
+    quiet: LINK ERROR naming the device). Each ends within its bound with exit code 3, the memory
+    bounded and the terminal restored; SIGTERM in the middle of a stream is served at once."""
+    check_hostile(build, work, [
+        ("flood", r"the connection to the server tcp:127\.0\.0\.1:\d+ was lost", 15),
+        ("stream", r"LINK ERROR\.\.\.Program Abort.*never went quiet", 20),
+        ("iq", r"LINK ERROR\.\.\.Program Abort.*never went quiet", 30),
+    ], ["stream", "iq"])
+
+
+def case_hostile_talkers(build, work):
+    """Servers that are no controller and do not flood: a slow drip of bytes, random telnet, and
+    one that never answers. Each ends as a silent controller does, LINK ERROR and exit code 3
+    within its bound, the memory bounded and the terminal restored."""
+    check_hostile(build, work, [
+        ("drip", r"LINK ERROR\.\.\.Program Abort", 30),
+        ("garbage", r"LINK ERROR\.\.\.Program Abort", 30),
+        ("silent", r"LINK ERROR\.\.\.Program Abort.*no answer from the PK-232 on tcp:", 30),
+    ], [])
+
+
+def case_network_power_cycle(build, work):
+    """A controller power-cycled behind the server: the connection drops, the notice shows, the
+    connection is made again and the controller, back in its power-on state, is found as at a
+    start (the stars, HOST ON, HP Y, the clock and the set-up); Exit Program then takes it out of
+    host mode. A server that then goes for good ends the program naming the server."""
+    port = free_tcp_port()
+    sim = ListeningSim(build, port, "host", os.path.join(work, "sim1.log"))
+    t = Tmux(work)
+    trace = os.path.join(work, "t.log")
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d --trace %s" % (os.path.join(build, "vorlane"),
+                                                             port, trace))
+        open_menu(t)
+        sent_before = len(trace_lines(trace))
+        sim.close()
+        t.wait_for(r"The server went away", timeout=5)
+        time.sleep(2.0)
+        sim = ListeningSim(build, port, "power-on", os.path.join(work, "sim2.log"))
+        deadline = time.time() + 30
+        while time.time() < deadline and "went away" in t.screen():
+            time.sleep(0.2)
+        expect("went away" not in t.screen(), "still waiting:\n" + t.screen())
+        exit_from_menu(t)
+        after = "\n".join(l for l in trace_lines(trace)[sent_before:] if " tx " in l)
+        at = 0
+        for needle in ['"*"', "HOST ON", '"HPY"', '"DA', '"XWN"', '"SO$00"', '"HON"']:
+            found = after.find(needle, at)
+            expect(found >= 0, "no %s (in order) after the reconnect:\n%s" % (needle, after[-3000:]))
+            at = found
+        t.close()
+        # And once more, the server gone for good.
+        t = Tmux(work)
+        t.start("%s --device tcp:127.0.0.1:%d" % (os.path.join(build, "vorlane"), port))
+        open_menu(t)
+        sim.close()
+        started = time.time()
+        code = t.wait_exit(timeout=20)
+        screen = t.screen()
+        flat = screen.replace("\n", "")
+        expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
+        expect(time.time() - started < 12, "took %.1f s" % (time.time() - started))
+        expect(re.search(r"vorlane: the connection to the server tcp:127\.0\.0\.1:%d was lost"
+                         % port, flat) and "PK-232" not in flat, screen)
+        expect("alternate=0" in t.modes() and t.stty_kept(), "terminal not restored")
+    finally:
+        t.close()
+        sim.close()
+
+
+def case_network_flapping(build, work):
+    """The controller's server replaced by one that takes every connection and drops it a moment
+    later: each loss while the controller is being found again belongs to the first one's
+    window, so the program ends about 9 seconds after the first loss, exit code 3, the message
+    naming the server, the terminal restored."""
+    port = free_tcp_port()
+    sim = ListeningSim(build, port, "host", os.path.join(work, "sim.log"))
+    t = Tmux(work)
+    flapper = None
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d" % (os.path.join(build, "vorlane"), port))
+        open_menu(t)
+        sim.close()
+        started = time.time()
+        flapper = HostileServer("flap", port)
+        code = t.wait_exit(timeout=40)
+        took = time.time() - started
+        print("ended %.1f s after the first loss, %d connections" % (took, flapper.connections))
+        screen = t.screen()
+        flat = screen.replace("\n", "")
+        expect(code == 3, "exit code %d, not 3:\n%s" % (code, screen))
+        expect(flapper.connections >= 3, "only %d connections made" % flapper.connections)
+        expect(took < 14, "took %.1f s from the first loss" % took)
+        expect(re.search(r"the connection to the server tcp:127\.0\.0\.1:%d was lost" % port,
+                         flat), screen)
+        expect("alternate=0" in t.modes() and t.stty_kept(), "terminal not restored")
+    finally:
+        t.close()
+        sim.close()
+        if flapper:
+            flapper.close()
+
+
+def case_exit_silent_controller(build, work):
+    """Exit Program with a controller that has stopped answering: the link question goes
+    unanswered, the program leaves at once with exit code 0 and HO N as its last word."""
+    sim = Sim(build, "host")
+    t = Tmux(work)
+    trace = os.path.join(work, "t.log")
+    try:
+        t.start("%s --device %s --trace %s" % (os.path.join(build, "vorlane"), sim.path, trace))
+        open_menu(t)
+        sim.proc.stdin.write("silent on\n")
+        sim.proc.stdin.flush()
+        sim.proc.stdout.readline()  # "ok"
+        t.keys("NPage")
+        time.sleep(0.3)
+        started = time.time()
+        t.keys("Enter")
+        code = t.wait_exit(timeout=20)
+        took = time.time() - started
+        expect(code == 0, "exit code %d, not 0:\n%s" % (code, t.screen()))
+        expect(took < 3.0, "Exit Program took %.1f s" % took)
+        expect(host_mode_left(trace), "HO N was not the last thing sent:\n" +
+               "\n".join(trace_lines(trace)[-4:]))
+    finally:
+        t.close()
+        sim.close()
+
+
+class NoisyProxy:
+    """Passes bytes between the program and a ListeningSim until noisy(): then, in place of the
+    controller's bytes, noise without end: samples in the upper half (never an ETB or a telnet
+    command), and now and then the SOH that starts a frame. Everything the program sent is kept in
+    sent."""
+
+    def __init__(self, sim_port):
+        import socket
+        import threading
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.sim_port = sim_port
+        self.sent = bytearray()
+        self.noise = threading.Event()
+        self.stopped = False
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        import random
+        import socket
+        import threading
+        try:
+            client, _ = self.listener.accept()
+            upstream = socket.create_connection(("127.0.0.1", self.sim_port))
+        except OSError:
+            return
+
+        def from_program():
+            try:
+                while not self.stopped:
+                    data = client.recv(4096)
+                    if not data:
+                        return
+                    self.sent += data
+                    if not self.noise.is_set():
+                        upstream.sendall(data)
+            except OSError:
+                pass
+
+        threading.Thread(target=from_program, daemon=True).start()
+        upstream.settimeout(0.05)
+        rng = random.Random(5)
+        # Now and then a frame's start, never its end.
+        samples = bytes(0x01 if n % 500 == 0 else rng.randrange(0x80, 0xFF)
+                        for n in range(1 << 16))
+        try:
+            while not self.stopped:
+                if self.noise.is_set():
+                    client.sendall(samples)
+                    continue
+                try:
+                    data = upstream.recv(4096)
+                except socket.timeout:
+                    continue
+                if not data:
+                    return
+                client.sendall(data)
+        except OSError:
+            pass
+
+    def noisy(self):
+        self.noise.set()
+
+    def close(self):
+        self.stopped = True
+        self.listener.close()
+
+
+def case_exit_during_noise(build, work):
+    """Exit Program while the line from the controller has turned into endless noise: the link
+    question goes unanswered, and the shut-down's last look for a frame (frames begun whose data
+    never ends) ends too; the program
+    leaves within seconds with exit code 0, HO N sent, the terminal restored."""
+    sim_port = free_tcp_port()
+    sim = ListeningSim(build, sim_port, "host", os.path.join(work, "sim.log"))
+    proxy = NoisyProxy(sim_port)
+    t = Tmux(work)
+    try:
+        t.start("%s --device tcp:127.0.0.1:%d" % (os.path.join(build, "vorlane"), proxy.port))
+        open_menu(t)
+        proxy.noisy()
+        time.sleep(0.5)
+        t.keys("NPage")
+        time.sleep(0.3)
+        started = time.time()
+        t.keys("Enter")
+        code = t.wait_exit(timeout=30)
+        took = time.time() - started
+        expect(code == 0, "exit code %d, not 0:\n%s" % (code, t.screen()))
+        expect(took < 5, "Exit Program took %.1f s" % took)
+        expect(bytes(proxy.sent).endswith(b"\x01\x01OHON\x17"),
+               "HO N was not the last thing sent: %r" % bytes(proxy.sent[-40:]))
+        expect("alternate=0" in t.modes() and t.stty_kept(), "terminal not restored")
+    finally:
+        t.close()
+        proxy.close()
+        sim.close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
