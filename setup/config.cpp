@@ -122,7 +122,7 @@ int ConfigFormat(const ProgramSettings& settings, char* line) {
     if (n > 0) length = std::min(length + n, ConfigLineSize - 1);
   };
   for (int field = 1; field <= ConfigFieldCount; ++field) {
-    if (field > 1) put(" ");
+    if (field > 1) put("%s", " ");
     if (field <= ScrollBackField) {
       put("%d", *NumberField(const_cast<ProgramSettings*>(&settings), field));
     } else if (field == PortBaseField) {
