@@ -26,7 +26,9 @@ else()
 endif()
 find_program(VORLANE_QEMU ${qemu})
 if(VORLANE_QEMU)
-  # The target's dynamic loader and libraries are where multiarch puts them (/lib/TRIPLET);
-  # -L covers the cross toolchain's own copy as well.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORLANE_QEMU} -L /usr/${VORLANE_TRIPLET})
+  # The target's dynamic loader and libraries are the multiarch packages' (libc6:ARCH,
+  # libstdc++6:ARCH in /lib/TRIPLET), as on the target itself. Not the cross toolchain's copy
+  # under /usr/TRIPLET (qemu -L): its C library may be of another build than the multiarch
+  # loader's, and the two mixed hang the first thread started.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORLANE_QEMU})
 endif()
