@@ -6,6 +6,7 @@
 #   make install    build and install under PREFIX (default /usr/local), DESTDIR honoured
 #   make uninstall  remove what make install put there
 #   make deb    build the Debian package (build-deb/vorlane_VERSION_ARCH.deb) and check it with lintian
+#   make deb-check  (root) install the package, run it from elsewhere, remove it, check nothing is left
 #   make cross-test  build for arm64 and armhf, run their tests under qemu-user, package for arm64
 
 BUILD ?= build
@@ -14,7 +15,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run test test-fast test-asan format-check fuzz format clean install uninstall \
-  deb cross-test
+  deb deb-check cross-test
 
 all: build
 
@@ -69,6 +70,10 @@ uninstall:
 deb:
 	@./scripts/install-deps --deb
 	./scripts/build-deb
+
+# As root: install that package, run it from elsewhere, remove it, and look for what is left.
+deb-check: deb
+	./scripts/deb-check
 
 cross-test:
 	@./scripts/install-deps --cross
