@@ -184,15 +184,15 @@ static bool ParseHex(const std::string& text, std::string* bytes) {
   return true;
 }
 
-static bool ParseCount(const std::string& text, long max, long* value) {
+static bool ParseCount(const std::string& text, long long max, long* value) {
   if (text.empty() || text.size() > 9) return false;
-  long n = 0;
+  long long n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + (c - '0');
   }
   if (n > max) return false;
-  *value = n;
+  *value = static_cast<long>(n);
   return true;
 }
 
@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--pace") {
       pace = true;
     } else if (arg == "--seed") {
-      if (!ParseCount(value("--seed"), 4294967295L, &number)) {
+      if (!ParseCount(value("--seed"), 4294967295LL, &number)) {
         std::fprintf(stderr, "pk232sim: --seed needs a number\n");
         return 2;
       }

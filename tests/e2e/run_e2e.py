@@ -2357,6 +2357,322 @@ def case_exit_during_noise(build, work):
         sim.close()
 
 
+# --- A real ser2net between the program and the simulated controller on a pseudo-terminal ---
+
+class Ser2net:
+    """ser2net (Debian's 4.x) in the foreground with a YAML configuration of the test's own: one
+    connection on a loopback port to the pseudo-terminal of pk232sim, raw or telnet with RFC 2217.
+    It runs under strace, which records the ioctls it makes on the line (the BREAK)."""
+
+    def __init__(self, work, pty, port, telnet, name="ser2net"):
+        self.work, self.pty, self.port, self.telnet = work, pty, port, telnet
+        self.config = os.path.join(work, name + ".yaml")
+        self.ioctls = os.path.join(work, name + ".ioctl")
+        self.log = os.path.join(work, name + ".log")
+        self.pidfile = os.path.join(work, name + ".pid")
+        accepter = ("telnet(rfc2217),tcp,127.0.0.1,%d" if telnet else "tcp,127.0.0.1,%d") % port
+        with open(self.config, "w") as f:
+            f.write(SER2NET_CONFIG % {"accepter": accepter, "pty": pty})
+        self.proc = None
+        self.start()
+
+    def start(self):
+        for name in (self.pidfile, self.ioctls):
+            if os.path.exists(name):
+                os.unlink(name)
+        out = open(self.log, "a")
+        # -n: no detaching; -d: its messages to standard output; -u: no UUCP lock on the line.
+        self.proc = subprocess.Popen(
+            ["strace", "-f", "-qq", "-e", "trace=ioctl", "-o", self.ioctls,
+             "ser2net", "-n", "-d", "-u", "-P", self.pidfile, "-c", self.config],
+            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+        out.close()
+        import socket
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            with socket.socket() as s:
+                s.settimeout(0.5)
+                if s.connect_ex(("127.0.0.1", self.port)) == 0:
+                    # That probe took the connection for a moment; let ser2net close it.
+                    time.sleep(0.3)
+                    return
+            time.sleep(0.1)
+        raise AssertionError("ser2net does not listen on %d; it said:\n%s" % (self.port, self.said()))
+
+    def said(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def line_ioctls(self):
+        if not os.path.exists(self.ioctls):
+            return ""
+        with open(self.ioctls, errors="replace") as f:
+            return f.read()
+
+    def wait_ioctl(self, pattern, timeout=10.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if re.search(pattern, self.line_ioctls()):
+                return
+            time.sleep(0.1)
+        raise AssertionError("ser2net made no %r on the line; its ioctls:\n%s" %
+                             (pattern, self.line_ioctls()[-2000:]))
+
+    def stop(self):
+        if self.proc is None:
+            return
+        pid = None
+        deadline = time.time() + 5
+        while pid is None and time.time() < deadline:
+            try:
+                with open(self.pidfile) as f:
+                    pid = int(f.read().strip())
+            except (OSError, ValueError):
+                time.sleep(0.1)
+        if pid is not None:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc = None
+
+
+SER2NET_CONFIG = """%%YAML 1.1
+---
+# The PK-232 on a serial line, served on one TCP port of this machine.
+connection: &pk232
+  accepter: %(accepter)s
+  connector: serialdev,%(pty)s,9600n81,local
+  options:
+    kickolduser: true
+"""
+
+
+def line_speed(pty):
+    """The rate the pseudo-terminal's line is set to, from the termios that ser2net set on it."""
+    import termios
+    fd = os.open(pty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        speed = termios.tcgetattr(fd)[5]
+    finally:
+        os.close(fd)
+    return {getattr(termios, "B%d" % rate): rate for rate in (1200, 2400, 4800, 9600)}.get(speed)
+
+
+def wait_line_speed(pty, rate, timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if line_speed(pty) == rate:
+            return
+        time.sleep(0.1)
+    raise AssertionError("the line runs at %s, not %d" % (line_speed(pty), rate))
+
+
+def ser2net_available():
+    missing = [p for p in ("ser2net", "strace") if shutil.which(p) is None]
+    if missing:
+        print("skip: %s not installed (scripts/install-deps installs it)" % " and ".join(missing))
+        return False
+    return True
+
+
+def packet_line_reaches_controller(t, work, text):
+    """From the main menu: the PACKET screen, a line typed, the controller's acknowledgement of
+    its data frame in the trace, and back to the menu."""
+    t.keys("PPage")
+    time.sleep(0.3)
+    t.keys("Enter")
+    t.wait_for(r"Packet +\S+ +(Disconnected|Connected)")
+    t.keys(text, "Enter")
+    trace = os.path.join(work, "t.log")
+    sent = '"%s\\x0D"' % text
+    deadline = time.time() + 20
+    while True:
+        lines = trace_lines(trace)
+        at = [i for i, line in enumerate(lines) if " tx frame 20 " in line and sent in line]
+        if at and any(' rx frame 5F "XX' in line for line in lines[at[-1]:]):
+            break
+        if time.time() > deadline:
+            raise AssertionError("no acknowledgement of %s; the trace ends:\n%s" %
+                                 (sent, "\n".join(lines[-30:])))
+        time.sleep(0.2)
+    t.keys("Escape")
+    t.wait_for(r"Communications Menu")
+
+
+def choose_baud_2400(t):
+    """From the main menu: VORLANE Parameters, Specify Baud Rate, 2400, and the menu left."""
+    t.keys("PPage")
+    t.keys(*(["Down"] * 11))
+    time.sleep(0.3)
+    t.keys("Enter")
+    t.wait_for(r"VORLANE Parameter Menu")
+    t.keys("Down", "Down", "Down")
+    time.sleep(0.3)
+    t.keys("Enter")
+    t.wait_for(r"Enter BAUD Rate")
+    t.keys("Down")
+    time.sleep(0.3)
+    t.keys("Enter")
+
+
+def ser2net_session(build, work, telnet):
+    """Starts pk232sim in host mode on a pseudo-terminal, ser2net in front of it and the program
+    on ser2net's port, up to the main menu."""
+    sim = Sim(build, "host")
+    port = free_tcp_port()
+    server = Ser2net(work, sim.path, port, telnet)
+    t = Tmux(work)
+    t.start("%s --device tcp:127.0.0.1:%d --baud 9600 --trace t.log" %
+            (os.path.join(build, "vorlane"), port))
+    open_menu(t)
+    return sim, server, t
+
+
+def sim_control(sim, line):
+    """One line on pk232sim's control channel; its answer."""
+    sim.proc.stdin.write(line + "\n")
+    sim.proc.stdin.flush()
+    return sim.proc.stdout.readline().strip()
+
+
+def restart_survived(t, work, server, sim, host_lost):
+    """ser2net stopped and started again in the middle of the session: the program connects
+    again and finds the controller, which kept host mode or (host_lost) fell back to its command
+    line meanwhile, and a typed line gets through."""
+    before = len(trace_lines(os.path.join(work, "t.log")))
+    server.stop()
+    if host_lost:
+        # A BREAK takes the controller out of host mode, as a reset of the line might.
+        expect(sim_control(sim, "break") == "ok", "pk232sim refused the break")
+        expect(sim_control(sim, "state") == "command", "the controller is still in host mode")
+    time.sleep(1.0)
+    server.start()
+    time.sleep(2.0)
+    screen = t.screen()
+    expect("LINK ERROR" not in screen, "the program gave up after the restart:\n" + screen)
+    packet_line_reaches_controller(t, work, "after the restart")
+    expect(sim_control(sim, "state") == "host", "the controller is not in host mode")
+    after = trace_lines(os.path.join(work, "t.log"))[before:]
+    expect(any(' rx frame ' in line for line in after), "nothing came back after the restart")
+    host_on = any("HOST ON" in line for line in after)
+    if host_lost:
+        expect(host_on, "host mode was not entered again after the restart")
+    else:
+        expect(not host_on, "HOST ON was sent to a controller still in host mode")
+
+
+def case_ser2net_telnet(build, work):
+    """Through ser2net with telnet and RFC 2217: the main menu; a PACKET line acknowledged by the
+    controller; a new baud rate set on ser2net's side of the line; the dumb terminal's BREAK on
+    the line; and Exit Program with exit code 0."""
+    if not ser2net_available():
+        return SKIPPED
+    sim, server, t = ser2net_session(build, work, telnet=True)
+    try:
+        wait_line_speed(sim.path, 9600)
+        packet_line_reaches_controller(t, work, "hello through ser2net")
+        # The dumb terminal (the seventh item) and its BREAK, Alt-B: on, then off, on the line.
+        t.keys("PPage")
+        t.keys(*(["Down"] * 6))
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Terminal Mode \.\.\. ESC to Exit(.|\n)*cmd:")
+        t.keys("M-b")
+        server.wait_ioctl(r"TIOCSBRK(.|\n)*TIOCCBRK")
+        t.keys("Escape")
+        t.wait_for(r"Communications Menu", timeout=60)
+        choose_baud_2400(t)
+        t.wait_for(r"Specify Baud Rate +\(2400\)")
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu", timeout=30)
+        wait_line_speed(sim.path, 2400)
+        exit_from_menu(t)
+        text = "\n".join(trace_lines(os.path.join(work, "t.log")))
+        expect('tx frame 4F "HON"' in text, "the trace lacks the host mode's end")
+    finally:
+        t.close()
+        server.stop()
+        sim.close()
+
+
+def case_ser2net_raw(build, work):
+    """Through ser2net as raw TCP: the main menu, a PACKET line acknowledged by the controller,
+    and Exit Program with exit code 0; the line keeps the rate ser2net was set up with."""
+    if not ser2net_available():
+        return SKIPPED
+    sim, server, t = ser2net_session(build, work, telnet=False)
+    try:
+        packet_line_reaches_controller(t, work, "hello through raw ser2net")
+        expect(line_speed(sim.path) == 9600, "the line's rate changed: %s" % line_speed(sim.path))
+        exit_from_menu(t)
+    finally:
+        t.close()
+        server.stop()
+        sim.close()
+
+
+def ser2net_restarts(build, work, host_lost):
+    for telnet in (True, False):
+        sim, server, t = ser2net_session(build, work, telnet)
+        try:
+            restart_survived(t, work, server, sim, host_lost)
+            exit_from_menu(t)
+        finally:
+            t.close()
+            server.stop()
+            sim.close()
+
+
+def case_ser2net_restart(build, work):
+    """ser2net restarted in the middle of a session, telnet and then raw: the program connects
+    again, finds the controller still in host mode (no HOST ON), and goes on."""
+    if not ser2net_available():
+        return SKIPPED
+    ser2net_restarts(build, work, host_lost=False)
+
+
+def case_ser2net_restart_host_lost(build, work):
+    """As ser2net_restart, but the controller left host mode while ser2net was down: the program
+    finds it at its command line after the reconnect and puts it back into host mode."""
+    if not ser2net_available():
+        return SKIPPED
+    ser2net_restarts(build, work, host_lost=True)
+
+
+def case_ser2net_raw_baud(build, work):
+    """A new baud rate over raw TCP cannot reach the line, whose rate is ser2net's: it is refused
+    with a message that says so, the controller keeps its rate and the settings keep theirs."""
+    if not ser2net_available():
+        return SKIPPED
+    sim, server, t = ser2net_session(build, work, telnet=False)
+    try:
+        choose_baud_2400(t)
+        screen = t.wait_for(r"(?i)server", timeout=10)
+        expect("(2400)" not in screen, "the rate was taken:\n" + screen)
+        t.keys("Enter")
+        t.wait_for(r"Specify Baud Rate +\(9600\)")
+        t.keys("NPage")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(r"Communications Menu", timeout=30)
+        text = "\n".join(trace_lines(os.path.join(work, "t.log")))
+        expect('"TB2400"' not in text, "the controller was told to change its rate")
+        expect(line_speed(sim.path) == 9600, "the line's rate changed")
+        exit_from_menu(t)
+    finally:
+        t.close()
+        server.stop()
+        sim.close()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
@@ -2405,7 +2721,8 @@ def main():
             if data and os.path.isdir(data):  # the help source, likewise
                 os.environ["VORLANE_DATA"] = shutil.copytree(data, os.path.join(work, "data"))
         try:
-            CASES[args.case](build, work)
+            if CASES[args.case](build, work) == SKIPPED:
+                return SKIPPED
         except AssertionError as failure:
             print("FAIL %s%s: %s" % (args.case, " as " + RUN_AS if RUN_AS else "", failure))
             return 1

@@ -229,6 +229,16 @@ TEST_F(StartTest, ClockCommandCarriesUtcFields) {
   EXPECT_EQ(peer.frames[0].data, "DA9003071405");
 }
 
+// After January 2038 too, on 32-bit targets as well (their time_t must have 64 bits).
+TEST_F(StartTest, ClockCommandCarriesUtcFieldsAfter2038) {
+  PortOpen(0x3F8, 4);
+  peer.on_frame = AnswerCommands;
+  HeadlessSetTime(static_cast<std::time_t>(2214741900LL));  // 2040-03-07 14:05:00 UTC
+  SetControllerClock();
+  ASSERT_EQ(peer.frames.size(), 1u);
+  EXPECT_EQ(peer.frames[0].data, "DA4003071405");
+}
+
 TEST_F(StartTest, HostSetupSendsTheSevenCommandsInOrder) {
   PortOpen(0x3F8, 4);
   peer.on_frame = AnswerCommands;

@@ -1,8 +1,10 @@
 // The program parameter menu: its texts, the switches, the COM port and baud rate with what they
 // do to the link, the window sizes, and the scroll-back store's resizing, also when there is no
 // memory for it. The main menu's part: LinkReinitialise after a baud rate, not after a COM port.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "app/mainmenu.h"
 #include "pc/mouse.h"
@@ -253,8 +255,9 @@ void FillStore(int count, int used) {
   for (int i = 0; i < used; ++i) {
     const std::string text = "L" + std::to_string(i);
     VideoCell cells[8];
-    for (size_t k = 0; k < text.size(); ++k) cells[k] = VideoCell{static_cast<uint8_t>(text[k]), 7};
-    ScrollBackAdd(cells, static_cast<int>(text.size()));
+    const size_t length = std::min(text.size(), std::size(cells));
+    for (size_t k = 0; k < length; ++k) cells[k] = VideoCell{static_cast<uint8_t>(text[k]), 7};
+    ScrollBackAdd(cells, static_cast<int>(length));
   }
 }
 std::vector<std::string> StoreLines() {

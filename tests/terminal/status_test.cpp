@@ -204,6 +204,7 @@ TEST_F(StatusTest, ClockFieldsShowLocalTimeUtcAndTheLocalDate) {
       {1999, 1, 5, 2, 7, "02:07", "07:07Z", "01/05/99"},
       {2001, 1, 5, 21, 30, "21:30", "02:30Z", "01/05/01"},
       {2026, 12, 31, 23, 59, "23:59", "04:59Z", "12/31/26"},
+      {2040, 3, 7, 9, 5, "09:05", "14:05Z", "03/07/40"},  // past 2038 on 32-bit targets too
   };
   for (const ClockCase& c : cases) {
     SCOPED_TRACE(c.date);
