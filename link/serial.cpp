@@ -164,6 +164,10 @@ int PortReopen(char* error, size_t error_len) {
   return 0;
 }
 
+bool PortRateSettable() {
+  return PcSerialRateSettable();
+}
+
 bool PortIsNetwork() {
   return std::strncmp(OpenedDevice, "tcp:", 4) == 0;
 }

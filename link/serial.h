@@ -66,6 +66,9 @@ int PortReopen(char* error, size_t error_len);
 [[noreturn]] void PortGone(uint32_t waited_ms);
 // True when the device of the port opened last is a network server's (tcp:HOST:PORT).
 bool PortIsNetwork();
+// True when the open port's line rate can be changed (not so over raw TCP, where the server sets
+// it).
+bool PortRateSettable();
 // The device of the port opened last ("" before any), and the line rate the settings give it.
 const char* PortDevice();
 int PortBaud();

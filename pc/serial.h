@@ -28,6 +28,10 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
 
 // Changes the line rate of the open device. Returns 0 or -1.
 int PcSerialSetBaud(int baud);
+// True when the line rate of the open device can be changed: a serial device's always, a network
+// device's only where its server took the RFC 2217 COM port option (over raw TCP the server's
+// own setting is the line's rate).
+bool PcSerialRateSettable();
 
 // Stops the reader and writer, drops the lock and closes the device. Safe when not open.
 void PcSerialClose();

@@ -178,6 +178,13 @@ void ChangeComPort() {
   WinClose(box);
 }
 
+// Over raw TCP the server sets the line's rate: a new rate told to the controller would leave it
+// at a rate the line no longer has.
+void RateFixedBox() {
+  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), 11, 18, 2, 44,
+         "The Server Sets The Line's Rate (Raw TCP):\r\nBaud Rate Not Changed", " Error ");
+}
+
 void ChooseBaud() {
   MenuSpec menu;
   menu.top = MenuTop;
@@ -249,8 +256,12 @@ int ProgramParamMenu() {
     } else if (chosen == ItemComPort) {
       ChangeComPort();
     } else if (chosen == ItemBaud) {
-      ChooseBaud();
-      baud_chosen = 1;
+      if (PortRateSettable()) {
+        ChooseBaud();
+        baud_chosen = 1;
+      } else {
+        RateFixedBox();
+      }
     } else if (chosen == ItemRx25 || chosen == ItemRx43) {
       ChangeRxRows(chosen);
     } else if (chosen == ItemScrollBack) {

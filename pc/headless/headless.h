@@ -81,6 +81,9 @@ void HeadlessFailOpen(const std::string& reason);
 void HeadlessLoseLine();
 // The line rate the program set on the open line (0 while the line is closed).
 int HeadlessSerialBaud();
+// Whether the open line's rate can be changed (PcSerialRateSettable): false stands for a network
+// device over raw TCP; true after a reset.
+void HeadlessSetRateSettable(bool settable);
 // The serial devices the machine is to have (PcSerialDevices); after a reset /dev/ttyS0 to
 // /dev/ttyS3.
 struct SerialDeviceName;

@@ -20,6 +20,7 @@ static HeadlessPeer Peer;
 static std::string Sent;
 static std::string FailReason;
 static int LineBaud = 0;
+static bool LineRateSettable = true;
 static bool Draining = false;
 
 static std::vector<SerialDeviceName> ComPortDevices() {
@@ -58,6 +59,14 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   if (error_len > 0) error[0] = '\0';
   DrainToPeer();
   return 0;
+}
+
+bool PcSerialRateSettable() {
+  return LineRateSettable;
+}
+
+void HeadlessSetRateSettable(bool settable) {
+  LineRateSettable = settable;
 }
 
 int PcSerialSetBaud(int baud) {
@@ -148,6 +157,7 @@ void HeadlessSerialReset() {
   LineBaud = 0;
   Draining = false;
   Devices = ComPortDevices();
+  LineRateSettable = true;
 }
 
 void HeadlessSetSerialDevices(const std::vector<SerialDeviceName>& devices) {

@@ -364,6 +364,12 @@ int NetSerialSetBaud(int baud) {
   return result;
 }
 
+bool NetSerialRateSettable() {
+  std::lock_guard<std::mutex> hold(Net.mutex);
+  return Net.link != nullptr && ComLinkModeOf(Net.link) != ComLinkRaw &&
+         ComLinkPortState(Net.link) == ComPortOn;
+}
+
 void NetSerialClose() {
   if (Net.service.joinable()) {
     Net.stop.store(true);

@@ -15,6 +15,8 @@ bool NetSerialIsAddress(const char* device);
 
 int NetSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, size_t error_len);
 int NetSerialSetBaud(int baud);
+// True when the server takes a new line rate (it speaks RFC 2217 and took the COM port option).
+bool NetSerialRateSettable();
 void NetSerialClose();
 void NetSerialTxKick();
 void NetSerialBreak(bool on);

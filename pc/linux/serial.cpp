@@ -529,6 +529,10 @@ int PcSerialOpen(const char* device, int baud, SerialHooks hooks, char* error, s
   return 0;
 }
 
+bool PcSerialRateSettable() {
+  return !NetSerialActive() || NetSerialRateSettable();
+}
+
 int PcSerialSetBaud(int baud) {
   if (NetSerialActive()) return NetSerialSetBaud(baud);
   if (Line.fd < 0 || !Line.open.load()) return -1;

@@ -2505,8 +2505,8 @@ def packet_line_reaches_controller(t, work, text):
     t.wait_for(r"Communications Menu")
 
 
-def choose_baud_2400(t):
-    """From the main menu: VORLANE Parameters, Specify Baud Rate, 2400, and the menu left."""
+def choose_baud_item(t):
+    """From the main menu: VORLANE Parameters, Specify Baud Rate."""
     t.keys("PPage")
     t.keys(*(["Down"] * 11))
     time.sleep(0.3)
@@ -2515,6 +2515,11 @@ def choose_baud_2400(t):
     t.keys("Down", "Down", "Down")
     time.sleep(0.3)
     t.keys("Enter")
+
+
+def choose_baud_2400(t):
+    """From the main menu: VORLANE Parameters, Specify Baud Rate, 2400, and the menu left."""
+    choose_baud_item(t)
     t.wait_for(r"Enter BAUD Rate")
     t.keys("Down")
     time.sleep(0.3)
@@ -2654,9 +2659,9 @@ def case_ser2net_raw_baud(build, work):
         return SKIPPED
     sim, server, t = ser2net_session(build, work, telnet=False)
     try:
-        choose_baud_2400(t)
+        choose_baud_item(t)
         screen = t.wait_for(r"(?i)server", timeout=10)
-        expect("(2400)" not in screen, "the rate was taken:\n" + screen)
+        expect("Enter BAUD Rate" not in screen, "the rates were offered:\n" + screen)
         t.keys("Enter")
         t.wait_for(r"Specify Baud Rate +\(9600\)")
         t.keys("NPage")

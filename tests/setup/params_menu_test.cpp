@@ -327,6 +327,26 @@ TEST_F(MainMenuParamsTest, ABaudRateReinitialisesTheLinkAtTheNewRate) {
   EXPECT_FALSE(Sent("HP").empty());  // the controller found again in host mode
 }
 
+TEST_F(MainMenuParamsTest, ALineWhoseRateTheServerSetsKeepsItsRate) {
+  HeadlessSetRateSettable(false);  // a network device over raw TCP
+  std::string box;
+  OpenParams();
+  Choose(3);
+  Then([&] {
+    for (int row = 0; row < ScreenRows; ++row) box += Row(row) + "\n";
+  });
+  Key(KeyEnter);  // the box
+  Leave();
+  ExitProgram();
+  MainMenu();
+  EXPECT_NE(box.find("The Server Sets The Line's Rate"), std::string::npos) << box;
+  EXPECT_NE(box.find("Baud Rate Not Changed"), std::string::npos) << box;
+  EXPECT_EQ(box.find("Enter BAUD Rate"), std::string::npos) << "the rates were offered";
+  EXPECT_EQ(ProgramConfig.baud_rate, 9600);
+  EXPECT_TRUE(Sent("TB").empty());
+  EXPECT_EQ(HeadlessSerialBaud(), 9600);
+}
+
 TEST_F(MainMenuParamsTest, TheSameRateAgainStillReinitialises) {
   OpenParams();
   Choose(3);
