@@ -62,10 +62,10 @@ const char* const ErrorTexts[] = {
     "?no free memory",
     "?not your message",
 };
-static_assert(std::size(ErrorTexts) == 21);
+static_assert(std::size(ErrorTexts) == ErrorCodeCount);
 
 std::string ErrorLine(int code) {
-  if (code < 1 || code > 21) return "?bad\r\n";
+  if (code < ErrorBad || code > ErrorCodeCount) return "?bad\r\n";
   return std::string(ErrorTexts[code - 1]) + "\r\n";
 }
 
@@ -100,7 +100,7 @@ std::string Connect(Sim* sim, const std::string& arg) {
 }
 
 std::string Disconnect(Sim* sim, const std::string& arg) {
-  if (!arg.empty()) return ErrorLine(2);
+  if (!arg.empty()) return ErrorLine(ErrorTooMany);
   std::string answer;
   bool handled = false;
   int code = SimPacketCommand(sim, -1, "DI", "", &answer, &handled);
@@ -108,7 +108,7 @@ std::string Disconnect(Sim* sim, const std::string& arg) {
 }
 
 std::string Converse(Sim* sim, const std::string& arg) {
-  if (!arg.empty()) return ErrorLine(2);
+  if (!arg.empty()) return ErrorLine(ErrorTooMany);
   sim->converse = true;
   return "";
 }
@@ -134,7 +134,7 @@ std::string Heard(Sim* sim, const std::string& arg) {
     sim->heard.clear();
     return "";
   }
-  if (!arg.empty()) return ErrorLine(1);
+  if (!arg.empty()) return ErrorLine(ErrorBad);
   return SimHeardList(sim);
 }
 
@@ -145,7 +145,7 @@ std::string Host(Sim* sim, const std::string& arg) {
     return "";
   }
   if (on.empty() || on == "OFF" || on == "N" || on == "NO") return "HOST     OFF\r\n";
-  return ErrorLine(1);
+  return ErrorLine(ErrorBad);
 }
 
 std::string Restart(Sim* sim, const std::string& arg) {
@@ -192,7 +192,7 @@ std::string RunLine(Sim* sim, const std::string& text) {
 
   if (const LineCommand* command = FindCommand(word)) return command->run(sim, arg);
   int index = SimParamByWord(word);
-  if (index < 0) return ErrorLine(7);
+  if (index < 0) return ErrorLine(ErrorUnknownCommand);
   std::string& value = sim->values[static_cast<size_t>(index)];
   if (arg.empty()) return Listing(static_cast<size_t>(index), value);
   std::string parsed;
