@@ -30,12 +30,6 @@ const char HelpText[] =
     "  HOST ON                host mode, for a host program\r\n"
     "  name [value]           show or set any setting, e.g. MONITOR 4\r\n";
 
-constexpr uint8_t XON = 0x11;
-constexpr uint8_t XOFF = 0x13;
-constexpr uint8_t CAN = 0x18;
-constexpr uint8_t CtrlC = 0x03;
-constexpr uint8_t BS = 0x08;
-constexpr uint8_t DEL = 0x7F;
 constexpr size_t MaxLine = 256;
 
 // The command line's answer for each of the controller's error numbers 1 to 21.

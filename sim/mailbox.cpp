@@ -201,7 +201,7 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
 int SimMailData(Sim* sim, int channel, const std::string& data) {
   (void)channel;
   if (!sim->mail_sending) return -1;
-  size_t end = data.find('\x1A');
+  size_t end = data.find(static_cast<char>(CtrlZ));
   std::string part = data.substr(0, end);
   // A message that outgrows the mailbox's memory is refused a block at a time; the program
   // sends the block again.

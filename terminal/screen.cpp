@@ -11,6 +11,7 @@
 #include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
+#include "pc/ascii.h"
 #include "pc/clock.h"
 #include "terminal/actions.h"
 #include "terminal/commands.h"
@@ -37,8 +38,6 @@ constexpr uint32_t AmtorPollMs = 100;
 constexpr uint32_t PollMs = 300;
 constexpr uint32_t SettleMs = 150;
 constexpr uint32_t UploadPaceMs = 15;
-constexpr uint8_t Backspace = 0x08;
-constexpr uint8_t CtrlZ = 0x1A;
 constexpr int UploadLabelCol = 60;
 constexpr int CaptureLabelCol = 52;
 constexpr int WaitCol = 34;
@@ -209,9 +208,9 @@ PassEnd KeyStep(bool* active) {
   if (ascii == 0 && !SendNow && !uploading) return PassPoll;
 
   // A backspace from an upload file is a byte to send, not an edit of the line.
-  if (ascii == Backspace && !uploading) {
+  if (ascii == BS && !uploading) {
     if (TransmitLine.fill > TransmitFirstData) {
-      WinPutc(TransmitWindow, Backspace, false);
+      WinPutc(TransmitWindow, BS, false);
       --TransmitLine.fill;
       // A typed frame delimiter went in behind its DLE; the two go together.
       const uint8_t* line = TransmitLine.bytes;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pc/ascii.h"
 #include "pc/clock.h"
 
 // The scan codes of the keys the program reads, in the IBM PC's numbering. With character code 0
@@ -106,8 +107,8 @@ static_assert(ScanAltL == 0x26 && ScanAltM == 0x32 && ScanF10 == 0x44 && ScanShi
 // the mouse, a signal or a received frame; the controller's bytes collect in the receive ring.
 constexpr uint32_t InputIdleMs = PcIdleUntilInput;
 
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = ESC;
+constexpr uint8_t KeyEnter = CR;
 
 // The key waiting, or 0 with *scan 0 when none.
 uint8_t KbdPoll(uint8_t* scan);
