@@ -85,8 +85,8 @@ static bool DetectAnswer() {
 }
 
 void ControllerStart() {
-  PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
-  PortConfigure(BaudDivisor(), 0, 8, 1);
+  PortOpen(ProgramConfig.port_base);
+  PortConfigure(BaudDivisor());
   HostModeActive = false;
   while (RxGetByte() != -1) {
   }
@@ -178,8 +178,8 @@ void LinkDeviceLost() {
     SendHostSetup();
   } else {
     // Its own command line (the dumb terminal, or a start still finding it): the line alone.
-    PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
-    PortConfigure(BaudDivisor(), 0, 8, 1);
+    PortOpen(ProgramConfig.port_base);
+    PortConfigure(BaudDivisor());
   }
   WinClose(box);
 }
