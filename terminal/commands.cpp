@@ -289,7 +289,7 @@ int Channel(CommandContext& c, const CommandCell&) {
   ChannelInfo& channel = ChannelState[CurrentChannel];
   std::memset(channel.station, ' ', sizeof channel.station - 1);
   channel.station[sizeof channel.station - 1] = '\0';
-  channel.connected = true;
+  channel.link_shown = true;
   ChannelStatusRefresh();
   return 0;
 }
