@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "pc/ascii.h"
+
 struct TextWindow;
 
 // The outgoing data frame being typed: SOH, the channel's control byte (set when it is sent), the
@@ -22,7 +24,7 @@ constexpr int TransmitSendFill = 128;
 constexpr int TransmitAppendLimit = TransmitLineSize - 2;
 
 struct TransmitBuffer {
-  uint8_t bytes[TransmitLineSize] = {0x01};
+  uint8_t bytes[TransmitLineSize] = {SOH};
   int fill = TransmitFirstData;
 };
 extern TransmitBuffer TransmitLine;
