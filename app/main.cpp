@@ -87,6 +87,6 @@ int main(int argc, char** argv) {
   if (PcScreenStart() != 0) {  // the reason is on standard error already
     PortClose();
     return 2;
-  }  // the reason is on standard error already
+  }
   RunProgram(cl);
 }

@@ -41,7 +41,8 @@ void EditAnyFile() {
   ViewOrEditFile(OutsideEdit);
 }
 
-// Entries that lead to screens not there yet do nothing.
+// Runs the screen or program of a main-menu entry and returns when it is left; the editor's
+// entry does nothing while the settings name no editor.
 void CarryOut(int entry) {
   if (entry <= ModeMorse) {
     TerminalScreen();

@@ -287,8 +287,8 @@ void ShutDown(int exit_code) {
   if (HostModeIsOn) HostModeOff();
   if (PortIsOpen) PortClose();
   uint16_t bx = 0, cx = 0, dx = 0;
-  MouseCall(0, &bx, &cx, &dx);
-  MouseCall(2, &bx, &cx, &dx);
+  MouseCall(MouseReset, &bx, &cx, &dx);
+  MouseCall(MouseHidePointer, &bx, &cx, &dx);
   WinCloseAll();
   PcScreenStop();
   if (!notice.text.empty()) {

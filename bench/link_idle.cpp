@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::snprintf(SerialDeviceOverride, sizeof SerialDeviceOverride, "%s", path);
-  PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
-  PortConfigure(115200 / ProgramConfig.baud_rate, 0, 8, 1);
+  PortOpen(ProgramConfig.port_base);
+  PortConfigure(115200 / ProgramConfig.baud_rate);
   const uint8_t host_polling[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
   if (SendCommand(host_polling) != 0) {
     std::fprintf(stderr, "bench_link_idle: the controller refused host polling\n");

@@ -243,8 +243,8 @@ Figures RunAt(int pace, int seconds) {
     return f;
   }
   std::snprintf(SerialDeviceOverride, sizeof SerialDeviceOverride, "%s", path);
-  PortOpen(0x3F8, 4);
-  PortConfigure(115200 / 9600, 0, 8, 1);
+  PortOpen(0x3F8);
+  PortConfigure(115200 / 9600);
   if (SendCommandText("HPY") != 0 || Peer.commands.load() != 1) {
     std::snprintf(f.fault, sizeof f.fault, "the controller did not acknowledge HP Y");
   }

@@ -10,7 +10,10 @@ struct TextWindow;
 constexpr int ChannelCount = 10;
 
 struct ChannelInfo {
-  bool connected = true;
+  // The status box shows the channel's link state and counters as each refresh reads them; off
+  // once a refresh has found the link down and shown "Disconnected" instead, on again when a link
+  // state comes back. It starts on, so the first refresh of a channel that is down paints that.
+  bool link_shown = true;
   char station[14] = "Disconnected ";  // "%-13.13s"
   bool conperm_shown = false;
 };

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "config/colours.h"
+#include "pc/ascii.h"
 #include "pc/clock.h"
 #include "pc/files.h"
 #include "pc/mouse.h"
@@ -26,7 +27,6 @@ HelpIndexTable HelpIndex;
 
 constexpr const char* SourceName = "HELP.FIL";
 constexpr const char* IndexedName = "PKHELP.1";
-constexpr uint8_t CtrlZ = 0x1A;
 constexpr const char* NoTopic = "FFFFFFFF ";
 constexpr const char* HelpFooter = "Hit Any Key to Continue";
 // A line of a topic longer than this is cut; the windows are far narrower.

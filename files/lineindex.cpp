@@ -4,9 +4,7 @@
 #include <memory>
 #include <new>
 
-constexpr uint8_t CtrlZ = 0x1A;
-constexpr uint8_t Cr = '\r';
-constexpr uint8_t Lf = '\n';
+#include "pc/ascii.h"
 
 // Ends the screen line being read at offset end. False when memory ran out.
 static bool Push(LineIndex* index, uint64_t end) {
@@ -54,7 +52,7 @@ bool LineIndexFeed(LineIndex* index, const uint8_t* bytes, size_t count, bool at
     uint64_t offset = base + i;
     if (index->pending_cr) {
       index->pending_cr = false;
-      if (bytes[i] == Lf) {  // CR LF: one line end
+      if (bytes[i] == LF) {  // CR LF: one line end
         if (!Push(index, offset + 1)) return Finish(index, index->line_start), false;
         ++i;
         continue;
@@ -68,10 +66,10 @@ bool LineIndexFeed(LineIndex* index, const uint8_t* bytes, size_t count, bool at
       // At the start of a line: a whole text line without CR (but one before its LF) or Ctrl-Z
       // in it is cut into screen lines at once.
       const uint8_t* from = bytes + i;
-      const void* lf = std::memchr(from, Lf, count - i);
+      const void* lf = std::memchr(from, LF, count - i);
       if (lf != nullptr) {
         size_t before = static_cast<size_t>(static_cast<const uint8_t*>(lf) - from);
-        const void* cr = std::memchr(from, Cr, before);
+        const void* cr = std::memchr(from, CR, before);
         if (std::memchr(from, CtrlZ, before) == nullptr &&
             (cr == nullptr || static_cast<const uint8_t*>(cr) == from + before - 1)) {
           size_t chars = cr != nullptr ? before - 1 : before;
@@ -92,11 +90,11 @@ bool LineIndexFeed(LineIndex* index, const uint8_t* bytes, size_t count, bool at
       return Finish(index, offset);
     }
     ++i;
-    if (byte == Cr) {
+    if (byte == CR) {
       index->pending_cr = true;
       continue;
     }
-    if ((++index->chars == ScreenLineChars || byte == Lf) && !Push(index, offset + 1)) {
+    if ((++index->chars == ScreenLineChars || byte == LF) && !Push(index, offset + 1)) {
       return Finish(index, index->line_start), false;
     }
   }

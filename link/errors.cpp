@@ -6,6 +6,7 @@
 #include "config/colours.h"
 #include "config/settings.h"
 #include "link/frames.h"
+#include "pc/controller_errors.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
 #include "ui/video.h"
@@ -15,9 +16,7 @@ bool QuietErrors = false;
 
 namespace {
 
-constexpr int ErrorCodeCount = 21;
-
-// Code 0 is success and has no text.
+// By error code; code 0 (ErrorNone) is success and has no text.
 const char* const ErrorTexts[] = {
     nullptr,
     "Bad",
@@ -51,16 +50,16 @@ const char* ErrorText(int code) {
   return ErrorTexts[code];
 }
 
-// The mailbox gives some codes other meanings: inside it 11, 19 and 20 are read as 19, 20 and 21;
+// The mailbox numbers some errors its own way: inside it 11, 19 and 20 are read as 19, 20 and 21;
 // outside it 21 is read as 18.
 static int MailboxCode(int code) {
   if (MailboxOpen) {
-    if (code == 11) return 19;
-    if (code == 19) return 20;
-    if (code == 20) return 21;
+    if (code == MailboxMessageNotFound) return ErrorMessageNotFound;
+    if (code == MailboxNoFreeMemory) return ErrorNoFreeMemory;
+    if (code == MailboxNotYourMessage) return ErrorNotYourMessage;
     return code;
   }
-  return code == 21 ? 18 : code;
+  return code == MailboxNotInThisMode ? ErrorNotInThisMode : code;
 }
 
 void ErrorBox(const char* title) {

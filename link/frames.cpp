@@ -452,7 +452,7 @@ void LinkAbort(LinkFault fault) {
   PortClose();
   WinCloseAll();
   uint16_t bx = 0, cx = 0, dx = 0;
-  MouseCall(0, &bx, &cx, &dx);
+  MouseCall(MouseReset, &bx, &cx, &dx);
   VidSetCursorShape(AbortCursor);
   PcScreenStop();
   std::fputs("LINK ERROR...Program Abort", stdout);

@@ -57,8 +57,6 @@ constexpr int HeldGatherMs = 40;
 // many bytes: a host frame on the line is far shorter, escapes and all.
 constexpr int JamKeepMax = 2048;
 
-static uint16_t PortBase = 0;
-static uint8_t PortIrq = 0;
 // The device of the port opened last, for messages; and whether its line was opened ahead of
 // the PortOpen that takes it over (before the start-up, or again after the device went away).
 static char OpenedDevice[256] = "";
@@ -139,9 +137,7 @@ void PortOpenAhead(uint16_t port_base) {
   if (PortOpenEarly(port_base, error, sizeof error) != 0) PortFail(error);
 }
 
-void PortOpen(uint16_t port_base, uint8_t irq) {
-  PortBase = port_base;
-  PortIrq = irq;
+void PortOpen(uint16_t port_base) {
   const char* device = DeviceForPort(port_base);
   if (device == nullptr) {
     char message[96];
@@ -197,11 +193,7 @@ int PortBaud() {
   return ProgramConfig.baud_rate > 0 ? ProgramConfig.baud_rate : FallbackBaud;
 }
 
-void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits) {
-  // The line is always 8 data bits, no parity, one stop bit: the platform opens it so.
-  (void)parity_code;
-  (void)data_bits;
-  (void)stop_bits;
+void PortConfigure(int divisor) {
   RxParse.store(ParseBetween, std::memory_order_relaxed);
   RxResync.store(false);
   // The count stays the number of complete frames in the ring: none once it has been emptied,

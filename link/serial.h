@@ -1,11 +1,11 @@
 #pragma once
 // The serial driver: the receive ring RxRing (32768 bytes) and the transmit ring TxRing (4096
-// bytes), the count of complete host frames waiting in RxRing, and the five operations the rest
-// of the program uses. A ring is empty when its write and read positions are equal and full when
-// one more write would make them equal, so one slot always stays free. Received bytes enter
-// through RxStoreByte, which the platform's reader calls for every byte off the line; each byte is
-// given its place in the host framing as it is stored, so that the count of complete frames and
-// the frame receiver read the line the same way.
+// bytes), the count of complete host frames waiting in RxRing, and the operations that open,
+// configure and close the port and move bytes through the rings. A ring is empty when its write and
+// read positions are equal and full when one more write would make them equal, so one slot always
+// stays free. Received bytes enter through RxStoreByte, which the platform's reader calls for every
+// byte off the line; each byte is given its place in the host framing as it is stored, so that the
+// count of complete frames and the frame receiver read the line the same way.
 
 #include <atomic>
 #include <cstddef>
@@ -51,7 +51,7 @@ const char* DeviceForPort(uint16_t port_base);
 // Opens the port that port_base names. A device that cannot be opened ends the program with a
 // message naming the device and the reason, exit code 3. Takes over the line PortOpenEarly opened
 // for the same device.
-void PortOpen(uint16_t port_base, uint8_t irq);
+void PortOpen(uint16_t port_base);
 // Opens the device of port_base before the start-up, so that a device that cannot be opened is
 // reported before the screen is taken over. Returns 0, or -1 with the reason in error.
 int PortOpenEarly(uint16_t port_base, char* error, size_t error_len);
@@ -73,8 +73,10 @@ bool PortRateSettable();
 const char* PortDevice();
 int PortBaud();
 // The receiver's framing state to "between frames" and FrameCount to the frames left unread in
-// RxRing (0 once it has been emptied), then the line: divisor = 115200 / baud rate.
-void PortConfigure(int divisor, int parity_code, int data_bits, int stop_bits);
+// RxRing (0 once it has been emptied), then the line's rate: divisor = 115200 / baud rate (0 keeps
+// the rate). The line format is always 8 data bits, no parity, one stop bit: the platform opens
+// it so.
+void PortConfigure(int divisor);
 // Next byte of RxRing as 0..255, or -1 when it is empty.
 int RxGetByte();
 // The same, with the byte's place in the framing.

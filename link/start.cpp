@@ -120,8 +120,8 @@ static bool AnswersInHostMode() {
 }
 
 void ControllerStart(bool may_be_in_host_mode) {
-  PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
-  PortConfigure(BaudDivisor(), 0, 8, 1);
+  PortOpen(ProgramConfig.port_base);
+  PortConfigure(BaudDivisor());
   HostModeActive = false;
   while (RxGetByte() != -1) {
   }
@@ -248,8 +248,8 @@ void LinkDeviceLost() {
     }
   } else {
     // Its own command line (the dumb terminal, or a start still finding it): the line alone.
-    PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
-    PortConfigure(BaudDivisor(), 0, 8, 1);
+    PortOpen(ProgramConfig.port_base);
+    PortConfigure(BaudDivisor());
   }
   Recovering = false;
   WinClose(box);

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "pc/ascii.h"
 #include "pc/cp437.h"
 
 // The US-layout scan code of every ASCII byte as the BIOS pairs them: the Ctrl-letters with their
@@ -115,7 +116,6 @@ static constexpr struct {
     {24, TermKeyName(TermF1 + 11)},
 };
 
-static constexpr uint32_t Esc = 0x1B;
 static constexpr KeyEvent AltO{0, 0x18};
 
 static bool IsNamed(uint32_t unit) {
@@ -258,8 +258,8 @@ KeyDecodeResult KeyDecode(const uint32_t* units, size_t count, bool complete, Ke
     return Found(KeyFromNamed(TermKeyName(unit & 0xFF), static_cast<uint8_t>(unit >> 8)), 1, key,
                  used);
   }
-  if (unit == Esc) return DecodeEsc(units, count, complete, key, used);
-  if (unit == 0x7F) return Found(KeyEvent{8, 0x0E}, 1, key, used);  // the Backspace key's DEL
+  if (unit == ESC) return DecodeEsc(units, count, complete, key, used);
+  if (unit == DEL) return Found(KeyEvent{8, 0x0E}, 1, key, used);  // the Backspace key's DEL
   if (unit < 0x80) return Found(KeyFromAscii(static_cast<uint8_t>(unit)), 1, key, used);
   if (unit < 0xA0) return Drop(1, used);  // C1 controls
   int byte = Cp437FromUnicode(unit);
@@ -300,7 +300,7 @@ bool KeyPrefixStep(KeyPrefix* prefix, KeyEvent in, KeyEvent* out) {
   }
   const int stage = prefix->stage;
   prefix->stage = 0;
-  if (in.ascii == 27) return false;  // Esc: the prefix is cancelled
+  if (in.ascii == ESC) return false;  // Esc: the prefix is cancelled
   if (stage == 1 && in.ascii == FunctionPrefix) {
     *out = in;
     return true;

@@ -77,7 +77,7 @@ void ColoursMenu() {
   for (int slot = 0; slot < ColourSlotCount; ++slot) PutSlotName(w, slot);
   MouseShow();
   uint16_t bx = 0, x = ColoursLeft * 8, y = ColoursTop * 8;
-  MouseCall(4, &bx, &x, &y);
+  MouseCall(MouseMovePointer, &bx, &x, &y);
 
   int row = 0, col = 0;
   WinGoto(w, row, col);
@@ -103,7 +103,7 @@ void ColoursMenu() {
           col = ((cx - ColoursLeft) / NameStep) * NameStep;
           uint16_t px = static_cast<uint16_t>((ColoursLeft + col) * 8);
           uint16_t py = static_cast<uint16_t>(cy * 8);
-          MouseCall(4, &bx, &px, &py);
+          MouseCall(MouseMovePointer, &bx, &px, &py);
           ascii = KeyEnter;
         }
       }

@@ -5,14 +5,11 @@
 #include <cstring>
 
 #include "config/macros.h"
+#include "pc/ascii.h"
 #include "pc/files.h"
 #include "setup/filebytes.h"
 
 static_assert(MacroRecordSize == MacroTextSize);
-
-constexpr uint8_t CtrlZ = 0x1A;
-constexpr uint8_t Cr = 0x0D;
-constexpr uint8_t Lf = 0x0A;
 
 char MacroFileName[PathNameSize] = "PK.MAC";
 
@@ -22,7 +19,7 @@ int MacroFormat(uint8_t* bytes) {
     size_t used = strnlen(text, MacroTextSize);
     for (int k = 0; k < MacroRecordSize; ++k) {
       uint8_t byte = static_cast<size_t>(k) < used ? static_cast<uint8_t>(text[k]) : 0;
-      if (byte == Lf) bytes[length++] = Cr;
+      if (byte == LF) bytes[length++] = CR;
       bytes[length++] = byte;
     }
   }
@@ -34,7 +31,7 @@ int MacroParse(const uint8_t* bytes, size_t size) {
   size_t length = 0;
   for (size_t i = 0; i < size && length < sizeof records; ++i) {
     if (bytes[i] == CtrlZ && length % MacroRecordSize == 0) break;  // an end mark after a record
-    if (bytes[i] == Cr && i + 1 < size && bytes[i + 1] == Lf) continue;  // CR LF reads as LF
+    if (bytes[i] == CR && i + 1 < size && bytes[i + 1] == LF) continue;  // CR LF reads as LF
     records[length++] = bytes[i];
   }
   int taken = 0;

@@ -7,7 +7,6 @@
 
 struct TextWindow;
 
-constexpr uint8_t ScanAltH = 0x23;
 // A field's value stands this many columns after the start of its name.
 constexpr int FieldValueOffset = 9;
 // A left click on the bottom border between these screen columns leaves a screen: the footer

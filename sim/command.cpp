@@ -30,12 +30,6 @@ const char HelpText[] =
     "  HOST ON                host mode, for a host program\r\n"
     "  name [value]           show or set any setting, e.g. MONITOR 4\r\n";
 
-constexpr uint8_t XON = 0x11;
-constexpr uint8_t XOFF = 0x13;
-constexpr uint8_t CAN = 0x18;
-constexpr uint8_t CtrlC = 0x03;
-constexpr uint8_t BS = 0x08;
-constexpr uint8_t DEL = 0x7F;
 constexpr size_t MaxLine = 256;
 
 // The command line's answer for each of the controller's error numbers 1 to 21.
@@ -62,10 +56,10 @@ const char* const ErrorTexts[] = {
     "?no free memory",
     "?not your message",
 };
-static_assert(std::size(ErrorTexts) == 21);
+static_assert(std::size(ErrorTexts) == ErrorCodeCount);
 
 std::string ErrorLine(int code) {
-  if (code < 1 || code > 21) return "?bad\r\n";
+  if (code < ErrorBad || code > ErrorCodeCount) return "?bad\r\n";
   return std::string(ErrorTexts[code - 1]) + "\r\n";
 }
 
@@ -100,7 +94,7 @@ std::string Connect(Sim* sim, const std::string& arg) {
 }
 
 std::string Disconnect(Sim* sim, const std::string& arg) {
-  if (!arg.empty()) return ErrorLine(2);
+  if (!arg.empty()) return ErrorLine(ErrorTooMany);
   std::string answer;
   bool handled = false;
   int code = SimPacketCommand(sim, -1, "DI", "", &answer, &handled);
@@ -108,7 +102,7 @@ std::string Disconnect(Sim* sim, const std::string& arg) {
 }
 
 std::string Converse(Sim* sim, const std::string& arg) {
-  if (!arg.empty()) return ErrorLine(2);
+  if (!arg.empty()) return ErrorLine(ErrorTooMany);
   sim->converse = true;
   return "";
 }
@@ -134,7 +128,7 @@ std::string Heard(Sim* sim, const std::string& arg) {
     sim->heard.clear();
     return "";
   }
-  if (!arg.empty()) return ErrorLine(1);
+  if (!arg.empty()) return ErrorLine(ErrorBad);
   return SimHeardList(sim);
 }
 
@@ -145,7 +139,7 @@ std::string Host(Sim* sim, const std::string& arg) {
     return "";
   }
   if (on.empty() || on == "OFF" || on == "N" || on == "NO") return "HOST     OFF\r\n";
-  return ErrorLine(1);
+  return ErrorLine(ErrorBad);
 }
 
 std::string Restart(Sim* sim, const std::string& arg) {
@@ -192,7 +186,7 @@ std::string RunLine(Sim* sim, const std::string& text) {
 
   if (const LineCommand* command = FindCommand(word)) return command->run(sim, arg);
   int index = SimParamByWord(word);
-  if (index < 0) return ErrorLine(7);
+  if (index < 0) return ErrorLine(ErrorUnknownCommand);
   std::string& value = sim->values[static_cast<size_t>(index)];
   if (arg.empty()) return Listing(static_cast<size_t>(index), value);
   std::string parsed;

@@ -44,7 +44,7 @@ static int DaysInMonth(int year, int month) {
 static int DateCommand(Sim* sim, const std::string& arg, std::string* answer) {
   std::string text = SimTrim(arg);
   if (text.empty()) {
-    if (!sim->clock_set) return 16;
+    if (!sim->clock_set) return ErrorClockNotSet;
     int64_t minutes = sim->clock_minutes + (sim->now_ms - sim->clock_set_ms) / 60000;
     int64_t days = minutes / 1440;
     int year = 0;
@@ -58,17 +58,17 @@ static int DateCommand(Sim* sim, const std::string& arg, std::string* answer) {
     *answer = value;
     return SimAnswered;
   }
-  if (text.size() != 10) return 1;
+  if (text.size() != 10) return ErrorBad;
   int field[5];
   for (int i = 0; i < 5; ++i) {
     char a = text[2 * i], b = text[2 * i + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return 1;
+    if (a < '0' || a > '9' || b < '0' || b > '9') return ErrorBad;
     field[i] = (a - '0') * 10 + (b - '0');
   }
   int year = field[0], month = field[1], day = field[2], hour = field[3], minute = field[4];
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
       minute > 59) {
-    return 1;
+    return ErrorBad;
   }
   int64_t days = day - 1;
   for (int y = 0; y < year; ++y) days += y % 4 == 0 ? 366 : 365;
@@ -114,7 +114,7 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
       *answer = "Y";
       return SimAnswered;
     }
-    return on == "Y" || on == "YES" || on == "ON" ? 0 : 1;
+    return on == "Y" || on == "YES" || on == "ON" ? ErrorNone : ErrorBad;
   }
   if (mnemonic == "RT") {
     Restart(sim);
@@ -131,7 +131,7 @@ int SimHostCommand(Sim* sim, int channel, const std::string& mnemonic, const std
   if (handled) return code;
 
   int index = SimParamFind(mnemonic.c_str());
-  if (index < 0) return 7;
+  if (index < 0) return ErrorUnknownCommand;
   std::string& value = sim->values[static_cast<size_t>(index)];
   // The mnemonic alone asks. Texts are the exception: blanks after the mnemonic clear them.
   SimKind kind = SimParams[index].kind;
@@ -212,7 +212,7 @@ static void Data(Sim* sim, int channel, const std::string& data) {
     return;
   }
   bool taken = SimRadioData(sim, data);
-  SimPost(sim, 0x5F, std::string("XX") + static_cast<char>(taken ? 0 : SimNoFreeMemory));
+  SimPost(sim, 0x5F, std::string("XX") + static_cast<char>(taken ? ErrorNone : ErrorNoFreeMemory));
 }
 
 static void Block(Sim* sim, uint8_t control, const std::string& data) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/ascii.h"
+#include "pc/controller_errors.h"
 #include "sim/sim.h"
 
 constexpr int SimChannels = 10;
@@ -21,8 +22,6 @@ constexpr size_t SimMaxPending = 2000;
 constexpr size_t SimMaxPendingAll = 20000;
 // Characters of radio text waiting to be transmitted, at most.
 constexpr size_t SimTransmitBuffer = 4096;
-// Status of a data block the controller has no room for.
-constexpr uint8_t SimNoFreeMemory = 20;
 // A reply to a command that asks for a value answers with the value, not with a status byte.
 constexpr int SimAnswered = -1;
 // The command takes effect without any reply (HO N, RT).

@@ -15,13 +15,6 @@ namespace {
 constexpr uint8_t CommandChannel = 0x4F;
 constexpr size_t PieceMax = 128;  // characters of text in one frame
 constexpr size_t MessageMax = 4000;
-// The mailbox's own numbering of its errors (the program shows them by its mailbox table).
-constexpr int MessageNotFound = 11;
-constexpr int NoFreeMemory = 19;
-constexpr int NotYourMessage = 20;
-constexpr int NotInThisMode = 21;
-constexpr int NotEnough = 3;
-constexpr int CallSign = 6;
 // After a restart the simulated stations leave their messages again, this long apart.
 constexpr uint32_t ArrivalMs = 10000;
 
@@ -156,7 +149,7 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
                    std::string* answer, bool* handled) {
   *handled = true;
   if (mnemonic == "M1") {
-    if (sim->mode != SimPacket) return NotInThisMode;
+    if (sim->mode != SimPacket) return MailboxNotInThisMode;
     sim->mail_open = true;
     return 0;
   }
@@ -171,12 +164,12 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
     *handled = false;
     return 0;
   }
-  if (!sim->mail_open) return NotInThisMode;
+  if (!sim->mail_open) return MailboxNotInThisMode;
   if (mnemonic == "L1") return AnswerInPieces(sim, "L1", Listing(sim), answer);
   if (mnemonic == "S1") {
     std::string call = SimUpper(SimTrim(arg));
-    if (call.empty()) return Refuse(NotEnough, answer);
-    if (!SimValidCall(call)) return Refuse(CallSign, answer);
+    if (call.empty()) return Refuse(ErrorNotEnough, answer);
+    if (!SimValidCall(call)) return Refuse(ErrorCallSign, answer);
     sim->mail_sending = true;
     sim->mail_to = call;
     sim->mail_text.clear();
@@ -186,16 +179,16 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
     return 0;
   }
   int number = 0;
-  if (!MessageNumber(arg, &number)) return 1;
+  if (!MessageNumber(arg, &number)) return ErrorBad;
   SimMail* message = FindMessage(sim, number);
-  if (message == nullptr) return MessageNotFound;
+  if (message == nullptr) return MailboxMessageNotFound;
   if (mnemonic == "R1") {
     std::string text = "Msg# " + std::to_string(message->number) + "  From: " + message->from +
                        "  To: " + message->to + "\rTitle: " + message->title + "\r" + message->body;
     return AnswerInPieces(sim, "R1", text, answer);
   }
   const std::string& me = SimValue(sim, "ML");
-  if (message->to != me && message->from != me) return NotYourMessage;
+  if (message->to != me && message->from != me) return MailboxNotYourMessage;
   for (auto it = sim->messages.begin(); it != sim->messages.end(); ++it) {
     if (it->number == number) {
       sim->messages.erase(it);
@@ -208,11 +201,11 @@ int SimMailCommand(Sim* sim, const std::string& mnemonic, const std::string& arg
 int SimMailData(Sim* sim, int channel, const std::string& data) {
   (void)channel;
   if (!sim->mail_sending) return -1;
-  size_t end = data.find('\x1A');
+  size_t end = data.find(static_cast<char>(CtrlZ));
   std::string part = data.substr(0, end);
   // A message that outgrows the mailbox's memory is refused a block at a time; the program
   // sends the block again.
-  if (sim->mail_text.size() + part.size() > MessageMax) return NoFreeMemory;
+  if (sim->mail_text.size() + part.size() > MessageMax) return MailboxNoFreeMemory;
   sim->mail_text += part;
   if (end != std::string::npos) FinishMessage(sim);
   return 0;

@@ -188,7 +188,7 @@ int Connect(Sim* sim, int ch, const std::string& arg, std::string* answer) {
     *answer = status + (channel.link == SimDisconnected ? "" : channel.path);
     return SimAnswered;
   }
-  if (SimValue(sim, "ML").empty()) return 10;
+  if (SimValue(sim, "ML").empty()) return ErrorNeedMYCALL;
   std::string call, path;
   int code = SimParsePath(text, &call, &path);
   if (code != 0) return code;
@@ -219,7 +219,7 @@ int HeardCommand(Sim* sim, const std::string& arg, std::string* answer) {
     return 0;
   }
   long n = 0;
-  if (!text.empty() && (text[0] == '$' || !SimParseNumber(text, &n))) return 1;
+  if (!text.empty() && (text[0] == '$' || !SimParseNumber(text, &n))) return ErrorBad;
   if (n < 0 || static_cast<size_t>(n) >= sim->heard.size()) return 0;  // nothing more heard
   *answer = HeardEntry(sim, sim->heard[static_cast<size_t>(n)]);
   return SimAnswered;
@@ -269,7 +269,7 @@ void SimPacketStart(Sim* sim) {
 int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const std::string& arg,
                      std::string* answer, bool* handled) {
   *handled = true;
-  if (channel >= SimChannels) return 1;
+  if (channel >= SimChannels) return ErrorBad;
   if (channel >= 0) sim->current_channel = channel;
   int ch = ChannelOf(sim, channel);
   SimChannel& link = sim->channels[ch];
@@ -279,7 +279,7 @@ int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const s
     return 0;
   }
   if (mnemonic == "DI") {
-    if (link.link == SimDisconnected) return 13;
+    if (link.link == SimDisconnected) return ErrorNotWhileDisconnected;
     if (link.link == SimLinkSetup) {
       ++link.generation;
       OnChannel(sim, ch, 200, DisconnectStep);
@@ -316,7 +316,7 @@ int SimPacketCommand(Sim* sim, int channel, const std::string& mnemonic, const s
   }
   if (mnemonic == "MH") return HeardCommand(sim, arg, answer);
   if (mnemonic == "ID") {
-    if (sim->mode != SimPacket) return 18;
+    if (sim->mode != SimPacket) return ErrorNotInThisMode;
     return 0;
   }
   *handled = false;
@@ -329,7 +329,7 @@ int SimPacketData(Sim* sim, int channel, const std::string& data) {
   SimChannel& link = sim->channels[channel];
   if (link.link == SimLinkSetup) {
     // Kept until the link is up (and dropped with it when the connect fails).
-    if (link.held.size() + data.size() > TypedMax * 4) return SimNoFreeMemory;
+    if (link.held.size() + data.size() > TypedMax * 4) return ErrorNoFreeMemory;
     link.held += data;
     return 0;
   }

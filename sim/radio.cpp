@@ -342,9 +342,9 @@ bool ValidSelcal(const std::string& selcal) {
 // AC and SE carry the SELCAL of the station called.
 int Call(Sim* sim, SimMode mode, const std::string& arg) {
   std::string selcal = SimUpper(SimTrim(arg));
-  if (selcal.empty()) return 3;
-  if (!ValidSelcal(selcal)) return 1;
-  if (SimValue(sim, "MG").empty() && SimValue(sim, "ML").empty()) return 11;
+  if (selcal.empty()) return ErrorNotEnough;
+  if (!ValidSelcal(selcal)) return ErrorBad;
+  if (SimValue(sim, "MG").empty() && SimValue(sim, "ML").empty()) return ErrorNeedMYSELCAL;
   if (mode == SimSelfec) {
     SetMode(sim, SimSelfec, 'S', 4);
     return 0;
@@ -478,7 +478,7 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
                                       {"AS", SimAscii},     {"MO", SimMorse}};
   for (const ModeCommand& entry : Modes) {
     if (mnemonic == entry.mnemonic) {
-      if (!no_arg) return 2;
+      if (!no_arg) return ErrorTooMany;
       SetMode(sim, entry.mode, 'R', 0);
       return 0;
     }
@@ -501,7 +501,7 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
     return 0;
   }
   if (mnemonic == "OK") {
-    if (sim->mode != SimSignalId) return 18;
+    if (sim->mode != SimSignalId) return ErrorNotInThisMode;
     // This signal stays on the air; the next search finds the next one.
     sim->signal_on_air = sim->signal;
     sim->signal = (sim->signal + 1) % SignalCount;
@@ -516,7 +516,7 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
   if (mnemonic == "XM") {
     if (sim->mode != SimBaudot && sim->mode != SimAscii && sim->mode != SimMorse &&
         sim->mode != SimFec && sim->mode != SimSelfec) {
-      return 18;
+      return ErrorNotInThisMode;
     }
     sim->direction = 'S';
     if (sim->mode == SimMorse) sim->morse_rx_wpm = SimNumber(sim, "MP");
@@ -524,13 +524,13 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
     return 0;
   }
   if (mnemonic == "RC") {
-    if (!radio) return 18;
+    if (!radio) return ErrorNotInThisMode;
     sim->direction = 'R';
     sim->echo_queue.clear();
     if (sim->mode == SimFec || sim->mode == SimSelfec) SetMode(sim, SimAmtorStandby, 'R', 0);
     return 0;
   }
-  if (mnemonic == "LO" || mnemonic == "NX") return radio ? 0 : 18;
+  if (mnemonic == "LO" || mnemonic == "NX") return radio ? ErrorNone : ErrorNotInThisMode;
   if (mnemonic == "TC") {
     sim->echo_queue.clear();
     return 0;
@@ -541,7 +541,7 @@ int SimRadioCommand(Sim* sim, int channel, const std::string& mnemonic, const st
     return 0;
   }
   if (mnemonic == "AG") {
-    if (sim->mode != SimArq || !sim->arq_link) return 18;
+    if (sim->mode != SimArq || !sim->arq_link) return ErrorNotInThisMode;
     if (sim->direction == 'R') {
       // We break in: the partner stops and hands over.
       sim->rx_queue.clear();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/controller_errors.h"
+
 // In the order of the program's parameter groups (packet, HF, FAX, messages), then the settings
 // the program sets at start-up and the few a terminal user types.
 const SimParam SimParams[] = {
@@ -235,17 +237,17 @@ static std::vector<std::string> Words(const std::string& text) {
 int SimParsePath(const std::string& text, std::string* call, std::string* path) {
   constexpr size_t MaxDigipeaters = 8;
   std::vector<std::string> words = Words(text);
-  if (words.empty()) return 3;
+  if (words.empty()) return ErrorNotEnough;
   for (std::string& word : words) word = SimUpper(word);
-  if (!SimValidCall(words[0])) return 6;
+  if (!SimValidCall(words[0])) return ErrorCallSign;
   *call = words[0];
   *path = words[0];
   if (words.size() == 1) return 0;
-  if (words[1] != "VIA" && words[1] != "V") return 8;
-  if (words.size() == 2) return 3;
-  if (words.size() - 2 > MaxDigipeaters) return 2;
+  if (words[1] != "VIA" && words[1] != "V") return ErrorNeedVIA;
+  if (words.size() == 2) return ErrorNotEnough;
+  if (words.size() - 2 > MaxDigipeaters) return ErrorTooMany;
   for (size_t i = 2; i < words.size(); ++i) {
-    if (!SimValidCall(words[i])) return 6;
+    if (!SimValidCall(words[i])) return ErrorCallSign;
     *path += (i == 2 ? " via " : ",") + words[i];
   }
   return 0;
@@ -326,7 +328,7 @@ int SimParamByWord(const std::string& word) {
 }
 
 int SimParamParse(int index, const std::string& argument, std::string* value) {
-  if (index < 0 || static_cast<size_t>(index) >= SimParamCount) return 7;
+  if (index < 0 || static_cast<size_t>(index) >= SimParamCount) return ErrorUnknownCommand;
   const SimParam& param = SimParams[index];
   std::string arg = SimTrim(argument);
   std::vector<std::string> words = Words(arg);
@@ -339,54 +341,54 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
       } else if (upper == "N" || upper == "NO" || upper == "OFF") {
         *value = "N";
       } else {
-        return 1;
+        return ErrorBad;
       }
       return 0;
     }
     case SimDecimal:
     case SimHex:
-      if (words.size() > 1) return 2;
-      if (!SimParseNumber(arg, &number)) return 1;
-      if (number < param.min || number > param.max) return 5;
+      if (words.size() > 1) return ErrorTooMany;
+      if (!SimParseNumber(arg, &number)) return ErrorBad;
+      if (number < param.min || number > param.max) return ErrorRange;
       *value =
           param.kind == SimHex ? Hex(number, param.max > 0xFF ? 4 : 2) : std::to_string(number);
       return 0;
     case SimEveryAfter: {
-      if (words.empty()) return 3;
+      if (words.empty()) return ErrorNotEnough;
       std::string mode = SimUpper(words[0]);
       if (mode == "E" || mode == "EVERY") {
         mode = "EVERY";
       } else if (mode == "A" || mode == "AFTER") {
         mode = "AFTER";
       } else {
-        return 1;
+        return ErrorBad;
       }
-      if (words.size() < 2) return 3;
-      if (words.size() > 2) return 2;
-      if (!SimParseNumber(words[1], &number)) return 1;
-      if (number < param.min || number > param.max) return 5;
+      if (words.size() < 2) return ErrorNotEnough;
+      if (words.size() > 2) return ErrorTooMany;
+      if (!SimParseNumber(words[1], &number)) return ErrorBad;
+      if (number < param.min || number > param.max) return ErrorRange;
       *value = mode + " " + std::to_string(number);
       return 0;
     }
     case SimHostBaud:
     case SimRadioBaud:
     case SimLineBaud: {
-      if (words.size() > 1) return 2;
-      if (!SimParseNumber(arg, &number)) return 1;
+      if (words.size() > 1) return ErrorTooMany;
+      if (!SimParseNumber(arg, &number)) return ErrorBad;
       bool known = param.kind == SimHostBaud    ? InList(HostBauds, std::size(HostBauds), number)
                    : param.kind == SimRadioBaud ? InList(RadioBauds, std::size(RadioBauds), number)
                                                 : InList(LineBauds, std::size(LineBauds), number);
-      if (!known) return 5;
+      if (!known) return ErrorRange;
       *value = std::to_string(number);
       return 0;
     }
     case SimByteList: {
-      if (words.empty()) return 3;
-      if (words.size() > 4) return 2;
+      if (words.empty()) return ErrorNotEnough;
+      if (words.size() > 4) return ErrorTooMany;
       std::string list;
       for (const std::string& word : words) {
-        if (!SimParseNumber(word, &number)) return 1;
-        if (number < param.min || number > param.max) return 5;
+        if (!SimParseNumber(word, &number)) return ErrorBad;
+        if (number < param.min || number > param.max) return ErrorRange;
         if (!list.empty()) list += ",";
         list += Hex(number, 2);
       }
@@ -394,37 +396,37 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
       return 0;
     }
     case SimAddress: {
-      if (words.empty()) return 3;
+      if (words.empty()) return ErrorNotEnough;
       std::string mode = AddressMode(words[0]);
-      if (mode.empty()) return 17;
+      if (mode.empty()) return ErrorNeedAllNoneYesNo;
       if (mode == "ALL" || mode == "NONE") {
-        if (words.size() > 1) return 2;
+        if (words.size() > 1) return ErrorTooMany;
         *value = mode;
         return 0;
       }
       std::string rest = SimTrim(arg.substr(arg.find(words[0]) + words[0].size()));
-      if (rest.size() > static_cast<size_t>(param.max)) return 4;
+      if (rest.size() > static_cast<size_t>(param.max)) return ErrorTooLong;
       // The message kinds (NAVMSG) and the stations (NAVSTN) are letters A to Z.
-      if (!AllLetters(rest)) return 1;
+      if (!AllLetters(rest)) return ErrorBad;
       *value = rest.empty() ? mode : mode + " " + SimUpper(rest);
       return 0;
     }
     case SimCallList: {
-      if (words.empty()) return 3;
+      if (words.empty()) return ErrorNotEnough;
       std::string mode = AddressMode(words[0]);
-      if (mode.empty()) return 17;
-      if ((mode == "ALL" || mode == "NONE") && words.size() > 1) return 2;
-      if (words.size() - 1 > static_cast<size_t>(param.max)) return 2;
+      if (mode.empty()) return ErrorNeedAllNoneYesNo;
+      if ((mode == "ALL" || mode == "NONE") && words.size() > 1) return ErrorTooMany;
+      if (words.size() - 1 > static_cast<size_t>(param.max)) return ErrorTooMany;
       std::string list = mode;
       for (size_t i = 1; i < words.size(); ++i) {
-        if (!SimValidCall(words[i])) return 6;
+        if (!SimValidCall(words[i])) return ErrorCallSign;
         list += (i == 1 ? " " : ",") + SimUpper(words[i]);
       }
       *value = list;
       return 0;
     }
     case SimText:
-      if (arg.size() > static_cast<size_t>(param.max)) return 4;
+      if (arg.size() > static_cast<size_t>(param.max)) return ErrorTooLong;
       *value = SimUpper(arg);
       return 0;
     case SimOptCall:
@@ -432,9 +434,9 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
         *value = "";
         return 0;
       }
-      if (arg.size() > static_cast<size_t>(param.max)) return 4;
-      if (words.size() > 1) return 2;
-      if (!SimValidCall(arg)) return 6;
+      if (arg.size() > static_cast<size_t>(param.max)) return ErrorTooLong;
+      if (words.size() > 1) return ErrorTooMany;
+      if (!SimValidCall(arg)) return ErrorCallSign;
       *value = SimUpper(arg);
       return 0;
     case SimSelcal:
@@ -442,12 +444,12 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
         *value = "";
         return 0;
       }
-      if (arg.size() > static_cast<size_t>(param.max)) return 4;
-      if (arg.size() != static_cast<size_t>(param.max) || !AllLetters(arg)) return 1;
+      if (arg.size() > static_cast<size_t>(param.max)) return ErrorTooLong;
+      if (arg.size() != static_cast<size_t>(param.max) || !AllLetters(arg)) return ErrorBad;
       *value = SimUpper(arg);
       return 0;
     case SimPath: {
-      if (arg.size() > static_cast<size_t>(param.max)) return 4;
+      if (arg.size() > static_cast<size_t>(param.max)) return ErrorTooLong;
       std::string call, path;
       int code = SimParsePath(arg, &call, &path);
       if (code != 0) return code;
@@ -457,12 +459,12 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
       return 0;
     }
     case SimMessage:
-      if (arg.size() > static_cast<size_t>(param.max)) return 4;
+      if (arg.size() > static_cast<size_t>(param.max)) return ErrorTooLong;
       *value = (arg == "%" || arg == "&") ? "" : arg;
       return 0;
     case SimCallPair: {
-      if (words.empty()) return 3;
-      if (words.size() > 2) return 2;
+      if (words.empty()) return ErrorNotEnough;
+      if (words.size() > 2) return ErrorTooMany;
       // NONE alone switches it off; beside a second call it is a call like any other (the
       // program sends its built-in first call with a second one the operator entered).
       if (SimUpper(words[0]) == "NONE" && words.size() == 1) {
@@ -470,14 +472,14 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
         return 0;
       }
       for (const std::string& word : words) {
-        if (!SimValidCall(word)) return 6;
+        if (!SimValidCall(word)) return ErrorCallSign;
       }
       *value = SimUpper(words.size() == 2 ? words[0] + " " + words[1] : words[0]);
       return 0;
     }
     case SimCall:
       if (words.size() != 1) return words.empty() ? 3 : 2;
-      if (!SimValidCall(words[0])) return 6;
+      if (!SimValidCall(words[0])) return ErrorCallSign;
       *value = SimUpper(words[0]);
       return 0;
     case SimConMode: {
@@ -487,10 +489,10 @@ int SimParamParse(int index, const std::string& argument, std::string* value) {
       } else if (upper == "T" || upper == "TRANSPARENT") {
         *value = "T";
       } else {
-        return 1;
+        return ErrorBad;
       }
       return 0;
     }
   }
-  return 1;
+  return ErrorBad;
 }

@@ -12,14 +12,6 @@
 
 namespace {
 
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanAltH = 0x23;
-constexpr uint8_t ScanAltZ = 0x2C;
-constexpr uint8_t ScanAltL = 0x26;
-constexpr uint8_t ScanShiftF5 = 0x58;
-constexpr uint8_t ScanAltF5 = 0x6C;
-constexpr uint8_t ScanShiftF6 = 0x59;
-
 // Special keys of the mode table, chosen at the time of the click.
 constexpr uint8_t KeyDirection = 0xF0;  // F3 while "Recv" is shown, else F4
 constexpr uint8_t KeyAmtorMode = 0xF1;  // toggles the AMTOR standby flag: F8 on, F10 off

@@ -289,7 +289,7 @@ int Channel(CommandContext& c, const CommandCell&) {
   ChannelInfo& channel = ChannelState[CurrentChannel];
   std::memset(channel.station, ' ', sizeof channel.station - 1);
   channel.station[sizeof channel.station - 1] = '\0';
-  channel.connected = true;
+  channel.link_shown = true;
   ChannelStatusRefresh();
   return 0;
 }
@@ -307,7 +307,7 @@ int Changeover(CommandContext& c, const CommandCell&) {
 }
 
 int ClearWindow(CommandContext& c, const CommandCell&) {
-  TextWindow* w = c.scan == 0x2E ? ReceiveWindow : TransmitWindow;
+  TextWindow* w = c.scan == ScanAltC ? ReceiveWindow : TransmitWindow;
   if (w == nullptr) return 0;
   WinClear(w);
   VidGetCursor(c.cursor_row, c.cursor_col);
@@ -384,10 +384,10 @@ constexpr CommandRow Commands[] = {
     {ScanF3, {Do(Connect), Fixed("FE"), Fixed("XM"), Fixed("XM"), Fixed("XM")}},
     {ScanF4, {Fixed("DI"), Do(Selcal, "SE"), Fixed("RC"), Fixed("RC"), Fixed("RC")}},
     {ScanF5, {Fixed("ID"), Fixed("LO"), Fixed("LO"), Fixed("LO"), Fixed("LO")}},
-    {0x58, {Step(StepBEACON), Fixed("NX"), Fixed("NX"), Fixed("NX"), Nothing}},
-    {0x6C, {Do(BeaconInterval), Nothing, Nothing, Nothing, Nothing}},
+    {ScanShiftF5, {Step(StepBEACON), Fixed("NX"), Fixed("NX"), Fixed("NX"), Nothing}},
+    {ScanAltF5, {Do(BeaconInterval), Nothing, Nothing, Nothing, Nothing}},
     {ScanF6, {Step(StepMDMON), Step(StepRXREV), Step(StepRXREV), Step(StepRXREV), Nothing}},
-    {0x59, {Step(StepMAILDROP), Step(StepTXREV), Step(StepTXREV), Step(StepTXREV), Nothing}},
+    {ScanShiftF6, {Step(StepMAILDROP), Step(StepTXREV), Step(StepTXREV), Step(StepTXREV), Nothing}},
     {ScanF7, {Do(Converse), Fixed("TC"), Fixed("TC"), Fixed("TC"), Fixed("TC")}},
     {ScanF8, {Do(Conperm), Do(AmtorStart, "AM"), Nothing, Nothing, Nothing}},
     {ScanF9, {Step(StepHBAUD), Fixed("AG"), Nothing, Nothing, Nothing}},
@@ -396,30 +396,30 @@ constexpr CommandRow Commands[] = {
     {ScanUp, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
     {ScanDown, {Do(Channel), Nothing, Nothing, Nothing, Nothing}},
     {ScanEnd, {Do(StationsHeard), Do(Changeover), Nothing, Nothing, Nothing}},
-    Same(0x2E, ClearWindow),  // Alt-C: the receive window
-    Same(0x14, ClearWindow),  // Alt-T: the transmit window
-    Same(0x1F, Setup),        // Alt-S
-    Same(0x2C, ChooseMode),   // Alt-Z
-    Same(0x25, CommandMenu),  // Alt-K
-    Same(0x23, ModeHelp),     // Alt-H
-    Same(0x32, Macros),       // Alt-M
-    Same(0x12, CallEditor),   // Alt-E
-    Same(0x20, ShellToDos),   // Alt-D
-    {0x15, {Do(TransferProgram), Nothing, Nothing, Nothing, Nothing}},  // Alt-Y
+    Same(ScanAltC, ClearWindow),  // the receive window
+    Same(ScanAltT, ClearWindow),  // the transmit window
+    Same(ScanAltS, Setup),
+    Same(ScanAltZ, ChooseMode),
+    Same(ScanAltK, CommandMenu),
+    Same(ScanAltH, ModeHelp),
+    Same(ScanAltM, Macros),
+    Same(ScanAltE, CallEditor),
+    Same(ScanAltD, ShellToDos),
+    {ScanAltY, {Do(TransferProgram), Nothing, Nothing, Nothing, Nothing}},
     Same(ScanPgUp, ScrollBack),
     Same(ScanCtrlPgUp, ClearScrollBack),
-    Same(ScanHome, QsoLog),  // Home
-    Same(0x26, MiniLogKey),  // Alt-L
-    Same(0x78, SendMacro),
-    Same(0x79, SendMacro),
-    Same(0x7A, SendMacro),
-    Same(0x7B, SendMacro),
-    Same(0x7C, SendMacro),
-    Same(0x7D, SendMacro),
-    Same(0x7E, SendMacro),
-    Same(0x7F, SendMacro),
-    Same(0x80, SendMacro),
-    Same(0x81, SendMacro),
+    Same(ScanHome, QsoLog),
+    Same(ScanAltL, MiniLogKey),
+    Same(ScanAlt1, SendMacro),
+    Same(ScanAlt2, SendMacro),
+    Same(ScanAlt3, SendMacro),
+    Same(ScanAlt4, SendMacro),
+    Same(ScanAlt5, SendMacro),
+    Same(ScanAlt6, SendMacro),
+    Same(ScanAlt7, SendMacro),
+    Same(ScanAlt8, SendMacro),
+    Same(ScanAlt9, SendMacro),
+    Same(ScanAlt0, SendMacro),
 };
 
 }  // namespace

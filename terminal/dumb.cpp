@@ -48,11 +48,6 @@ constexpr uint32_t ClockPasses = 5100;
 constexpr uint32_t GatherMs = 40;
 constexpr int GatherBytes = 16;
 
-constexpr uint8_t ScanAltK = 0x25;
-constexpr uint8_t ScanAltC = 0x2E;
-constexpr uint8_t ScanAltB = 0x30;
-constexpr uint8_t ScanAltM = 0x32;
-constexpr uint8_t ScanAltH = 0x23;
 constexpr int DumbHelpTopic = 5;
 
 TextWindow* Screen = nullptr;
@@ -105,7 +100,7 @@ void Click(uint16_t buttons, uint8_t* ascii, uint8_t* scan) {
       *scan = ScanHome;
     } else if (col >= EscFirstCol && col <= EscLastCol) {
       *ascii = KeyEsc;
-      *scan = 0x01;
+      *scan = ScanEsc;
     }
   }
 }

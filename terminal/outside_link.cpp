@@ -54,9 +54,9 @@ void TakeLineBack() {
       WinOpen(ScreenRows / 2, 25, 1, 30, 1, Colour(SlotStatusBorder), Colour(SlotStatusText));
   WinPuts(box, "     Re-initializing Link");
   WinTitle(box, " WAIT ");
-  PortOpen(ProgramConfig.port_base, static_cast<uint8_t>(ProgramConfig.irq));
+  PortOpen(ProgramConfig.port_base);
   const int baud = ProgramConfig.baud_rate > 0 ? ProgramConfig.baud_rate : FallbackBaud;
-  PortConfigure(UartClock / baud, 0, 8, 1);
+  PortConfigure(UartClock / baud);
   while (RxGetByte() != -1) {
   }
   SendBreak();

@@ -11,6 +11,7 @@
 #include "link/errors.h"
 #include "link/frames.h"
 #include "link/serial.h"
+#include "pc/ascii.h"
 #include "pc/clock.h"
 #include "terminal/actions.h"
 #include "terminal/commands.h"
@@ -25,7 +26,6 @@
 TransmitBuffer TransmitLine;
 bool SendNow = false;
 int UploadPause = 0;
-uint32_t PollInterval = 300;
 bool AmtorStandby = true;
 TextWindow* TransmitWindow = nullptr;
 TextWindow* DividerWindow = nullptr;
@@ -37,8 +37,8 @@ constexpr uint32_t AmtorPollMs = 100;
 constexpr uint32_t PollMs = 300;
 constexpr uint32_t SettleMs = 150;
 constexpr uint32_t UploadPaceMs = 15;
-constexpr uint8_t Backspace = 0x08;
-constexpr uint8_t CtrlZ = 0x1A;
+// Milliseconds between status refreshes and polls: 100 in AMTOR, 300 otherwise; set on entry.
+uint32_t PollInterval = PollMs;
 constexpr int UploadLabelCol = 60;
 constexpr int CaptureLabelCol = 52;
 constexpr int WaitCol = 34;
@@ -94,6 +94,19 @@ void CloseWindows() {
   TransmitWindow = nullptr;
 }
 
+// Takes in every frame that has arrived.
+void TakeCountedFrames() {
+  while (FrameCount != 0) HandleIncomingFrame();
+}
+
+// Lets the link settle before a transmission or a command, so that the answer to an earlier poll
+// and everything already received is on the screen first: waits up to SettleMs for a frame, then
+// takes in every frame that has arrived.
+void DrainIncoming() {
+  WaitForFrame(SettleMs);
+  TakeCountedFrames();
+}
+
 // The channel's control byte and the closing ETB. A DLE left without its partner at the end would
 // escape the ETB and run the frame on past the line, so it is dropped.
 void FinishLine() {
@@ -106,7 +119,7 @@ void FinishLine() {
 // The upload has ended (ESC, or the file ran out): the label goes, the last partial line is sent.
 void UploadFinish() {
   UploadStop();
-  FinishPoll();
+  DrainIncoming();
   RememberCursor();
   StatusPut(1, UploadLabelCol, "      ");
   RestoreCursor();
@@ -118,27 +131,23 @@ void UploadFinish() {
   UploadPause = 0;
 }
 
-// A character beyond ASCII typed at the keyboard is text like any other; from an upload file such
-// a byte ends the line in the radio modes.
-bool SendTest(uint8_t ascii, bool typed) {
+// Whether the transmit line is due to be sent, with ascii the byte just put in it (typed: from the
+// keyboard). A character beyond ASCII typed at the keyboard is text like any other; from an upload
+// file such a byte ends the line in the radio modes.
+bool LineIsDue(uint8_t ascii, bool typed) {
   if (TransmitLine.fill > TransmitSendFill || SendNow) return true;
   if (TransmitLine.fill >= TransmitLineSize - 1) return true;
   if (RadioMode()) return ascii <= 0x20 || (ascii >= 0x80 && !typed) || ascii == '?';
   return ascii == SendPacketChar;
 }
 
-// Takes in every frame that has arrived.
-void TakeCountedFrames() {
-  while (FrameCount != 0) HandleIncomingFrame();
-}
-
 // The status refresh, the general poll and the clock, once per PollInterval. The link settles
-// first (FinishPoll), unless settled says the screen's own wait has let it settle already.
+// first (DrainIncoming), unless settled says the screen's own wait has let it settle already.
 void PollStep(bool settled) {
   if (settled) {
     TakeCountedFrames();
   } else {
-    FinishPoll();
+    DrainIncoming();
   }
   RememberCursor();
   VidSetCursorShape(CursorHidden);
@@ -197,7 +206,7 @@ PassEnd KeyStep(bool* active) {
   if (typed_high) scan = ascii;
 
   if (ascii == 0 && scan != 0) {
-    FinishPoll();
+    DrainIncoming();
     RememberCursor();
     const int appended = TerminalCommand(scan, &SavedCursorRow, &SavedCursorCol, &TransmitLine.fill,
                                          TransmitLine.bytes);
@@ -209,9 +218,9 @@ PassEnd KeyStep(bool* active) {
   if (ascii == 0 && !SendNow && !uploading) return PassPoll;
 
   // A backspace from an upload file is a byte to send, not an edit of the line.
-  if (ascii == Backspace && !uploading) {
+  if (ascii == BS && !uploading) {
     if (TransmitLine.fill > TransmitFirstData) {
-      WinPutc(TransmitWindow, Backspace, false);
+      WinPutc(TransmitWindow, BS, false);
       --TransmitLine.fill;
       // A typed frame delimiter went in behind its DLE; the two go together.
       const uint8_t* line = TransmitLine.bytes;
@@ -250,22 +259,17 @@ PassEnd KeyStep(bool* active) {
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }
-    if (SendTest(ascii, typed_high)) TransmitSend();
+    if (LineIsDue(ascii, typed_high)) TransmitSend();
   }
   return uploading ? PassPoll : PassDone;
 }
 
 }  // namespace
 
-void FinishPoll() {
-  WaitForFrame(SettleMs);
-  TakeCountedFrames();
-}
-
 void TransmitSend() {
   FinishLine();
   SendNow = false;
-  FinishPoll();
+  DrainIncoming();
   SendDataFrame(TransmitLine.bytes);
   const int data_len = TransmitLine.fill - TransmitFirstData;
   if (MailboxOpen &&
@@ -334,7 +338,7 @@ void TerminalScreen() {
   VidSetCursor(RxRows, WaitCol);
   VidPuts(WaitText, Colour(SlotTxText));
   MouseShow();
-  FinishPoll();
+  DrainIncoming();
   if (MailboxOpen) {
     SendCommandText("B1");
     MailboxOpen = false;
@@ -346,7 +350,7 @@ void ScreenStateReset() {
   TransmitLine = TransmitBuffer{};
   SendNow = false;
   UploadPause = 0;
-  PollInterval = 300;
+  PollInterval = PollMs;
   AmtorStandby = true;
   TransmitWindow = nullptr;
   DividerWindow = nullptr;

@@ -1,11 +1,14 @@
 #pragma once
 // The split-screen terminal of the five radio modes (PACKET, AMTOR, BAUDOT, ASCII, MORSE): received
 // text scrolls in the receive window at the top, the operator types into the transmit window below
-// the divider line, and a two-row status box at the bottom shows the controller's state. The loop
-// never blocks: each pass polls the keyboard, the mouse and the link. Rows and columns are screen
-// positions unless a window is named.
+// the divider line, and a two-row status box at the bottom shows the controller's state. Each pass
+// of the loop polls the keyboard, the mouse and the link; a pass that finds nothing to do sleeps
+// until the next status refresh is due (at most 451 ms), woken at once by a key, the mouse or a
+// received frame. Rows and columns are screen positions unless a window is named.
 
 #include <cstdint>
+
+#include "pc/ascii.h"
 
 struct TextWindow;
 
@@ -21,7 +24,7 @@ constexpr int TransmitSendFill = 128;
 constexpr int TransmitAppendLimit = TransmitLineSize - 2;
 
 struct TransmitBuffer {
-  uint8_t bytes[TransmitLineSize] = {0x01};
+  uint8_t bytes[TransmitLineSize] = {SOH};
   int fill = TransmitFirstData;
 };
 extern TransmitBuffer TransmitLine;
@@ -31,8 +34,6 @@ extern bool SendNow;
 // While not zero the upload sends nothing: the packets not yet acknowledged, or 1 while AMTOR
 // reports its error state. Set by the status refresh.
 extern int UploadPause;
-// Milliseconds between status refreshes and polls: 100 in AMTOR, 300 otherwise; set on entry.
-extern uint32_t PollInterval;
 // Which command starts AMTOR: "AM" (standby) when on, "AL" (listen) when off.
 extern bool AmtorStandby;
 
@@ -44,10 +45,6 @@ extern TextWindow* StatusWindow;
 
 // Runs the screen for CurrentMode until the operator leaves it with ESC.
 void TerminalScreen();
-
-// Lets the link settle before a transmission or a command: waits up to 150 ms for a frame, then
-// takes in every frame that has arrived.
-void FinishPoll();
 
 // A mouse click (buttons 1 left, 2 right, 3 both) at a screen cell, turned into the key it stands
 // for: *ascii and *scan are set to that key, or left alone where the click means nothing. A click

@@ -41,8 +41,8 @@ struct FooterKey {
 };
 constexpr FooterKey FooterKeys[] = {
     {11, 30, 0, ScanF1},
-    {35, 51, KeyEnter, 0x1C},
-    {55, 67, KeyEsc, 0x01},
+    {35, 51, KeyEnter, ScanEnter},
+    {55, 67, KeyEsc, ScanEsc},
 };
 
 // The modes the controller may settle on, and the terminal each opens.

@@ -93,7 +93,7 @@ void PutInversions() {
 }
 
 int PacketSetup() {
-  ChannelState[0].connected = true;
+  ChannelState[0].link_shown = true;
   int error = SendModeCommand("PA");
   if (error != 0) return error;
   StatusPut(0, 0, "Packet");
@@ -237,9 +237,9 @@ void ChannelStatusRefresh() {
 
   int link_state = ChannelNumber(2);
   if (link_state != 0) {
-    channel.connected = true;
-  } else if (channel.connected) {
-    channel.connected = false;
+    channel.link_shown = true;
+  } else if (channel.link_shown) {
+    channel.link_shown = false;
     LastShownChannel = NoChannel;
     std::snprintf(channel.station, sizeof channel.station, "%-13.13s", "Disconnected");
     StatusPut(0, 20, channel.station);
@@ -247,7 +247,7 @@ void ChannelStatusRefresh() {
     StatusPut(1, 30, "00");
     StatusPut(1, 25, "00");
   }
-  if (!channel.connected) return;
+  if (!channel.link_shown) return;
 
   int unacked = ChannelNumber(4);
   PutNumber(1, 20, link_state + 1);

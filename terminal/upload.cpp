@@ -6,6 +6,7 @@
 #include "config/colours.h"
 #include "config/settings.h"
 #include "device/capture.h"
+#include "pc/ascii.h"
 #include "pc/files.h"
 #include "ui/boxes.h"
 #include "ui/fileprompt.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr int NameLimit = FileNameSize - 1;
 constexpr int MessageFileCount = 5;
 constexpr int FileEntry = 5;
-constexpr int Cr = 0x0D;
-constexpr int Lf = 0x0A;
 
 constexpr const char* UploadItems[] = {
     "Message File 1", "Message File 2", "Message File 3",  "Message File 4",
@@ -88,9 +87,9 @@ int UploadNextByte() {
   if (UploadState.stream == nullptr) return -1;
   const int byte = std::fgetc(UploadState.stream);
   if (byte == EOF) return -1;
-  const bool lone_lf = byte == Lf && !UploadState.after_cr;
-  UploadState.after_cr = byte == Cr;
-  return lone_lf ? Cr : byte;
+  const bool lone_lf = byte == LF && !UploadState.after_cr;
+  UploadState.after_cr = byte == CR;
+  return lone_lf ? CR : byte;
 }
 
 void UploadStop() {

@@ -11,16 +11,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pc/ascii.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
 #include "ui/keys.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
-constexpr uint8_t KeyTab = 9;
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyCtrlP = 16;  // the next key is taken literally
-constexpr uint8_t Backspace = 8;
+// Ctrl-P types a DLE, the mark that keeps the next key as a literal control character.
+constexpr uint8_t KeyCtrlP = DLE;
 
 uint8_t PendingKey = 0;
 static bool BlankAnswer = false;
@@ -78,15 +77,15 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
     } else if (ascii == KeyEnter) {
       WipeTail(&e);
       e.done = true;
-    } else if (ascii == KeyTab) {
+    } else if (ascii == TAB) {
       Beep();
-    } else if (ascii == KeyBackspace) {
+    } else if (ascii == BS) {
       if (e.pos > 0) {
         int old_length = e.length;
         std::memmove(buffer + e.pos - 1, buffer + e.pos, static_cast<size_t>(e.length - e.pos + 1));
         e.pos--;
         e.length--;
-        WinPutc(w, Backspace, false);
+        WinPutc(w, BS, false);
         Rewrite(&e, old_length, true);
       }
     } else if (ascii == KeyCtrlP) {
@@ -105,7 +104,7 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
         e.length--;
         Rewrite(&e, old_length, true);
       }
-    } else if (ascii < 0x20 || ascii == 0x7F || e.pos >= e.max_len) {
+    } else if (ascii < 0x20 || ascii == DEL || e.pos >= e.max_len) {
       Beep();
     } else {
       Character(&e, ascii);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/ascii.h"
 #include "pc/clock.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
@@ -12,7 +13,6 @@
 #include "ui/window.h"
 
 constexpr uint16_t ButtonBoth = 3;
-constexpr uint8_t KeyCtrlC = 3;
 
 uint8_t MenuHighlight(uint8_t text_attr) {
   return static_cast<uint8_t>(((text_attr >> 4) & 0x0F) | ((text_attr & 0x07) << 4));
@@ -134,7 +134,7 @@ int MenuSelect(MenuSpec menu) {
       left = MenuLeft;
       break;
     }
-    if (menu.can_leave && ascii == KeyCtrlC) {
+    if (menu.can_leave && ascii == CtrlC) {
       left = MenuInterrupted;
       break;
     }

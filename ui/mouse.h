@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "pc/mouse.h"
+
 // Button bits of the last position request (1 left, 2 right, 3 both) and the position.
 extern uint16_t MouseButtons;
 extern uint16_t MouseX;
 extern uint16_t MouseY;
 
-// One driver call; a null register gets a scratch word. Returns the driver's AX.
+// One driver call (function: a MouseFunction); a null register gets a scratch word. Returns the
+// driver's AX.
 uint16_t MouseCall(uint16_t function, uint16_t* bx, uint16_t* cx, uint16_t* dx);
 // Resets the driver, sets the text pointer when the settings ask for it, and the vertical range.
 void MouseInit(bool colour_monitor);

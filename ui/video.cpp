@@ -73,10 +73,6 @@ void VidScrollUpHere(int lines, int top, int left, int bottom, int right) {
   VidScrollUp(lines, top, left, bottom, right, AttrHere());
 }
 
-void VidScrollDownHere(int lines, int top, int left, int bottom, int right) {
-  VidScrollDown(lines, top, left, bottom, right, AttrHere());
-}
-
 void VidPutCell(uint8_t ch, uint8_t attr, int count) {
   int end = std::min(CursorIndex() + std::max(count, 0), PageCells());
   for (int i = CursorIndex(); i < end; ++i) CellAt(i) = VideoCell{ch, attr};

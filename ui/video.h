@@ -9,9 +9,8 @@ void VidGetCursor(int* row, int* col);
 // Scrolls the rectangle up or down by lines (0 clears it), filling with blanks in attr.
 void VidScrollUp(int lines, int top, int left, int bottom, int right, uint8_t attr);
 void VidScrollDown(int lines, int top, int left, int bottom, int right, uint8_t attr);
-// The same with the attribute of the cell under the cursor.
+// Scrolls up as VidScrollUp, filling with the attribute of the cell under the cursor.
 void VidScrollUpHere(int lines, int top, int left, int bottom, int right);
-void VidScrollDownHere(int lines, int top, int left, int bottom, int right);
 // count copies of the cell at the cursor and to its right.
 void VidPutCell(uint8_t ch, uint8_t attr, int count);
 // The string into consecutive cells from the cursor, no interpretation; the cursor stays.

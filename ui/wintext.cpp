@@ -12,12 +12,6 @@
 #include "ui/mouse.h"
 #include "ui/video.h"
 
-constexpr uint8_t CharNul = 0x00;
-constexpr uint8_t CharBel = 0x07;
-constexpr uint8_t CharBs = 0x08;
-constexpr uint8_t CharTab = 0x09;
-constexpr uint8_t CharLf = 0x0A;
-constexpr uint8_t CharCr = 0x0D;
 constexpr int TabStep = 4;
 constexpr int RunMax = VideoColumns;
 
@@ -93,22 +87,22 @@ static void LineFeed(TextWindow* w) {
 
 static void Control(TextWindow* w, uint8_t ch) {
   switch (ch) {
-    case CharNul:
+    case NUL:
       break;
-    case CharCr:
+    case CR:
       w->cur_col = 0;
       PlaceCursor(w);
       break;
-    case CharLf:
+    case LF:
       LineFeed(w);
       break;
-    case CharBs:
+    case BS:
       Backspace(w);
       break;
-    case CharBel:
+    case BEL:
       VideoBeep();
       break;
-    case CharTab:
+    case TAB:
       Tab(w);
       break;
     default:
@@ -122,7 +116,7 @@ void WinPutc(TextWindow* w, uint8_t ch, bool raw) {
   MouseHide();
   if (!raw)
     Control(w, ch);
-  else if (ch == CharTab)
+  else if (ch == TAB)
     Tab(w);
   else
     PutGlyph(w, ch);
@@ -135,8 +129,7 @@ void WinWrite(TextWindow* w, const uint8_t* bytes, size_t count) {
   VideoBuffer& page = VideoPage();
   for (size_t i = 0; i < count; ++i) {
     const uint8_t ch = bytes[i];
-    if (ch <= CharCr && (ch == CharNul || ch == CharBel || ch == CharBs || ch == CharTab ||
-                         ch == CharLf || ch == CharCr)) {
+    if (ch <= CR && (ch == NUL || ch == BEL || ch == BS || ch == TAB || ch == LF || ch == CR)) {
       Control(w, ch);
       continue;
     }
@@ -153,12 +146,11 @@ void WinWrite(TextWindow* w, const uint8_t* bytes, size_t count) {
 }
 
 static bool EndsRun(uint8_t ch) {
-  return ch == CharLf || ch == CharCr || ch == CharTab || ch == CharBel || ch == CharBs ||
-         ch == DLE;
+  return ch == LF || ch == CR || ch == TAB || ch == BEL || ch == BS || ch == DLE;
 }
 
 static bool FollowsRun(uint8_t ch) {
-  return ch == CharLf || ch == CharCr || ch == CharTab || ch == CharBel || ch == CharBs;
+  return ch == LF || ch == CR || ch == TAB || ch == BEL || ch == BS;
 }
 
 // The string goes out in runs of at most the room left on the row. A run stops before a control
@@ -172,12 +164,12 @@ void WinPuts(TextWindow* w, const char* text) {
   PlaceCursor(w);
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   bool quoted_first = false;
-  while (*p != CharNul) {
+  while (*p != NUL) {
     int room = std::min(w->width - w->cur_col, RunMax);
     size_t k = quoted_first ? 1 : 0;
-    while (p[k] != CharNul && !EndsRun(p[k])) ++k;
+    while (p[k] != NUL && !EndsRun(p[k])) ++k;
     size_t run = k;
-    if (p[k] == DLE) run = p[k + 1] != CharNul ? k + 2 : k + 1;
+    if (p[k] == DLE) run = p[k + 1] != NUL ? k + 2 : k + 1;
     quoted_first = false;
     if (run > static_cast<size_t>(room)) {
       quoted_first = p[k] == DLE && static_cast<size_t>(room) == k + 1;
@@ -191,15 +183,15 @@ void WinPuts(TextWindow* w, const char* text) {
       int col = w->cur_col + static_cast<int>(run);
       WinGoto(w, w->cur_row, col);
       if (col >= w->width) {
-        Control(w, CharCr);
-        Control(w, CharLf);
+        Control(w, CR);
+        Control(w, LF);
         at_edge = true;
       }
       p += run;
     }
     if (quoted_first) continue;
     for (; FollowsRun(*p); ++p) {
-      if (at_edge && (*p == CharCr || *p == CharLf || *p == CharTab)) continue;
+      if (at_edge && (*p == CR || *p == LF || *p == TAB)) continue;
       Control(w, *p);
     }
   }

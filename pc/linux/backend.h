@@ -64,8 +64,6 @@ bool SystemTerminating();
 bool SystemSignalPending();
 // The terminal went away (hang-up without the signal): handled as SIGHUP.
 void SystemTerminalLost();
-// True once a hang-up was seen: the terminal is gone and nothing more is worth writing to it.
-bool SystemTerminalGone();
 // The operator asked to quit where the program cannot take keys (the size message): the terminate
 // handler runs with 0, for an orderly end with exit code 0.
 void SystemRequestQuit();

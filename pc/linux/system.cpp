@@ -225,10 +225,6 @@ void SystemTerminalLost() {
   }
 }
 
-bool SystemTerminalGone() {
-  return TerminalGone != 0;
-}
-
 bool PcEndRequested() {
   return FirstSignal != 0 || TerminalGone != 0;
 }

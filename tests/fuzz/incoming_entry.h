@@ -33,7 +33,7 @@ inline IncomingRun HandleFramesFromBytes(const uint8_t* data, size_t size) {
   HeadlessReset();
   while (RxGetByte() != -1) {
   }
-  PortConfigure(0, 0, 8, 1);  // framing state and frame count afresh
+  PortConfigure(0);  // framing state and frame count afresh
   HeldFrames = HeldFrameStore{};
   LastShownChannel = NoChannel;
   CurrentMode = size > 0 && (data[0] & 1) != 0 ? ModeAmtor : ModePacket;

@@ -50,10 +50,10 @@ inline int ReceiveCountedFrames(ReceiveRun& run) {
 
 inline ReceiveRun ReceiveFramesFromBytes(const uint8_t* data, size_t size) {
   HeadlessReset();
-  PortOpen(0x3F8, 4);  // the headless line, whose reader stores what the noise sends
+  PortOpen(0x3F8);  // the headless line, whose reader stores what the noise sends
   while (RxGetByte() != -1) {
   }
-  PortConfigure(0, 0, 8, 1);  // framing state and frame count afresh; no rate from divisor 0
+  PortConfigure(0);  // framing state and frame count afresh; no rate from divisor 0
   ReceiveRun run;
   LineFraming line;
   NoiseSource noise = NoiseFromInput(data, size);

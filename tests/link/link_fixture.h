@@ -139,8 +139,8 @@ struct LinkTest : testing::Test {
     RxFrame = ReceivedFrame{};
     HeldFrames = HeldFrameStore{};
     IncomingFrameHandler = TakeFrameForTest;
-    PortOpen(0x3F8, 4);
-    PortConfigure(12, 0, 8, 1);
+    PortOpen(0x3F8);
+    PortConfigure(12);
     DrainRx();
     peer = ScriptedPeer{};
     peer.Install();

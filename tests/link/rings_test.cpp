@@ -164,7 +164,7 @@ TEST_F(RingTest, EscapesAndLineErrorsDecideWhichEtbCompletesAFrame) {
        2},
   };
   for (const CountCase& c : cases) {
-    PortConfigure(12, 0, 8, 1);  // framing state back to "between frames"
+    PortConfigure(12);  // framing state back to "between frames"
     for (auto [byte, error] : c.bytes) RxStoreByte(static_cast<uint8_t>(byte), error);
     EXPECT_EQ(FrameCount.load(), c.frames) << c.name;
     EXPECT_EQ(ReadAll(), c.stored) << c.name;
@@ -192,7 +192,7 @@ TEST_F(RingTest, ConfigureEndsAHalfStoredFrame) {
   RxStoreByte(0x30, false);
   RxStoreByte(DLE, false);
   ReadAll();
-  PortConfigure(12, 0, 8, 1);
+  PortConfigure(12);
   RxStoreByte(ETB, false);  // between frames now: not an escaped byte, and no frame end either
   EXPECT_EQ(FrameCount.load(), 0);
   for (uint8_t byte : {SOH, uint8_t{0x30}, ETB}) RxStoreByte(byte, false);
@@ -201,7 +201,7 @@ TEST_F(RingTest, ConfigureEndsAHalfStoredFrame) {
 
 TEST_F(RingTest, FramesLeftUnreadStayCountedAcrossAReconfigure) {
   HeadlessPeerSend(Bytes({1, 0x30, 'a', 0x17, 1, 0x30, 'b', 0x17, 1, 0x30}));
-  PortConfigure(12, 0, 8, 1);
+  PortConfigure(12);
   EXPECT_EQ(FrameCount.load(), 2);
   ReadAll();
   EXPECT_EQ(FrameCount.load(), 0);
@@ -226,7 +226,7 @@ TEST_F(RingTest, JammedRingKeepsOnlyAFrameStillArrivingAtItsEnd) {
   };
   for (const JamCase& c : cases) {
     ReadAll();
-    PortConfigure(12, 0, 8, 1);
+    PortConfigure(12);
     const size_t noise = static_cast<size_t>(RxRingSize - 1) - c.head.size() - c.tail.size();
     HeadlessPeerSend(c.head + std::string(noise, 'n') + c.tail);
     HeadlessPeerSend("lost");
@@ -256,8 +256,8 @@ TEST_F(RingTest, UnreadBytesSurviveCloseAndOpen) {
   HeadlessPeerSend("abc");
   PortClose();
   HeadlessPeerSend("lost");  // nobody listens on a closed line
-  PortOpen(0x3F8, 4);
-  PortConfigure(12, 0, 8, 1);
+  PortOpen(0x3F8);
+  PortConfigure(12);
   HeadlessPeerSend("d");
   EXPECT_EQ(ReadAll(), "abcd");
 }
@@ -276,17 +276,17 @@ TEST_F(RingTest, TxBytesQueuedWhileClosedLeaveAfterTheNextOpen) {
     if (i < TxRingSize - 1) queued += static_cast<char>(Pattern(i));
   }
   EXPECT_EQ(HeadlessTakeSent(), "");
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   EXPECT_EQ(HeadlessTakeSent(), queued);
 }
 
 TEST_F(RingTest, ConfigureSetsTheRateFromTheDivisor) {
   const std::pair<int, int> cases[] = {{96, 1200}, {48, 2400}, {24, 4800}, {12, 9600}};
   for (auto [divisor, baud] : cases) {
-    PortConfigure(divisor, 0, 8, 1);
+    PortConfigure(divisor);
     EXPECT_EQ(HeadlessSerialBaud(), baud) << divisor;
   }
-  PortConfigure(0, 0, 8, 1);  // no rate from a zero divisor: the line keeps its rate
+  PortConfigure(0);  // no rate from a zero divisor: the line keeps its rate
   EXPECT_EQ(HeadlessSerialBaud(), 9600);
 }
 
@@ -307,7 +307,7 @@ TEST_F(RingTest, DeviceThatCannotBeOpenedEndsTheProgramNamingIt) {
     testing::internal::CaptureStderr();
     int code = -1;
     try {
-      PortOpen(c.port_base, 3);
+      PortOpen(c.port_base);
     } catch (const HeadlessExit& exit) {
       code = exit.code;
     }
@@ -323,7 +323,7 @@ TEST_F(RingTest, PortBaseOutsideTheComTableIsReported) {
   testing::internal::CaptureStderr();
   int code = -1;
   try {
-    PortOpen(0x1234, 4);
+    PortOpen(0x1234);
   } catch (const HeadlessExit& exit) {
     code = exit.code;
   }

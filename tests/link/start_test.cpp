@@ -136,7 +136,7 @@ TEST_F(StartTest, NoControllerEndsTheProgramAfterTwelveHostPollingCommands) {
 
 TEST_F(StartTest, StaleBytesAreDiscardedBeforeTheDetection) {
   // A "*" left over in RxRing from before must not pass for an echo.
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   HeadlessPeerSend("*P*P");
   PortClose();
   peer.on_frame = AnswerCommands;
@@ -174,7 +174,7 @@ struct CommandModeController {
 };
 
 TEST_F(StartTest, HostModeOnSendsTheTextUntilTheEchoStops) {
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   struct HostCase {
     int obey_after;
     size_t host_on_lines;
@@ -193,7 +193,7 @@ TEST_F(StartTest, HostModeOnSendsTheTextUntilTheEchoStops) {
 }
 
 TEST_F(StartTest, HostModeOnGivesUpInTheSeventhAttempt) {
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   CommandModeController controller;
   controller.obey_after = 100;  // keeps echoing
   controller.Attach(peer);
@@ -207,7 +207,7 @@ TEST_F(StartTest, HostModeOnGivesUpInTheSeventhAttempt) {
 }
 
 TEST_F(StartTest, HostModeOffTakesAPendingFrameAndSendsTheOffFrame) {
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   uint32_t start = PcMillis();
   HostModeOff();
   EXPECT_EQ(HeadlessTakeSent(), Bytes({1, 1, 'O', 'H', 'O', 'N', 0x17}));
@@ -221,7 +221,7 @@ TEST_F(StartTest, HostModeOffTakesAPendingFrameAndSendsTheOffFrame) {
 }
 
 TEST_F(StartTest, ClockCommandCarriesUtcFields) {
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   peer.on_frame = AnswerCommands;
   HeadlessSetTime(636818700);  // 1990-03-07 14:05:00 UTC
   SetControllerClock();
@@ -231,7 +231,7 @@ TEST_F(StartTest, ClockCommandCarriesUtcFields) {
 
 // After January 2038 too, on 32-bit targets as well (their time_t must have 64 bits).
 TEST_F(StartTest, ClockCommandCarriesUtcFieldsAfter2038) {
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   peer.on_frame = AnswerCommands;
   HeadlessSetTime(static_cast<std::time_t>(2214741900LL));  // 2040-03-07 14:05:00 UTC
   SetControllerClock();
@@ -240,7 +240,7 @@ TEST_F(StartTest, ClockCommandCarriesUtcFieldsAfter2038) {
 }
 
 TEST_F(StartTest, HostSetupSendsTheSevenCommandsInOrder) {
-  PortOpen(0x3F8, 4);
+  PortOpen(0x3F8);
   peer.on_frame = AnswerCommands;
   SendHostSetup();
   std::vector<std::string> sent;
@@ -253,8 +253,8 @@ TEST_F(StartTest, HostSetupSendsTheSevenCommandsInOrder) {
 TEST_F(StartTest, ReinitialiseMovesControllerAndPortToTheNewRate) {
   ScreenInit(0x07, false);
   int windows = WinCount();
-  PortOpen(0x3F8, 4);
-  PortConfigure(12, 0, 8, 1);
+  PortOpen(0x3F8);
+  PortConfigure(12);
   ProgramConfig.baud_rate = 1200;
   std::vector<int> rates;
   bool box_shown = false;

@@ -47,7 +47,7 @@ inline void ResetProgramState(uint32_t idle_limit_ms = 60000) {
 // Opens COM1 at 9600 baud on the headless line (its peer set by the caller) and forgets what was
 // sent so far, for tests of what comes after the link is up.
 inline void OpenTestPort() {
-  PortOpen(0x3F8, 4);
-  PortConfigure(UartClock / 9600, 0, 8, 1);
+  PortOpen(0x3F8);
+  PortConfigure(UartClock / 9600);
   HeadlessTakeSent();
 }

@@ -38,7 +38,7 @@ class StatusTest : public TerminalFixture {
 };
 
 TEST_F(StatusTest, DisconnectIsPaintedRightAfterEnteringThePacketScreen) {
-  ChannelState[0].connected = false;  // as the last visit left it
+  ChannelState[0].link_shown = false;  // as the last visit left it
   std::snprintf(ChannelState[0].station, sizeof ChannelState[0].station, "%-13.13s", "W1AW");
   LastShownChannel = '0';
   WinCloseAll();
@@ -52,7 +52,7 @@ TEST_F(StatusTest, DisconnectIsPaintedRightAfterEnteringThePacketScreen) {
   RunScreen(ModePacket);
   EXPECT_EQ(station, "Disconnected ");
   EXPECT_EQ(counters, "S:01 U:00 R:00");
-  EXPECT_FALSE(ChannelState[0].connected);
+  EXPECT_FALSE(ChannelState[0].link_shown);
   EXPECT_EQ(LastShownChannel, NoChannel);
 }
 
