@@ -119,9 +119,9 @@ bool AskName(int what, char* last) {
   char text[NameMax + 2];
   std::snprintf(text, sizeof text, "%s", last);
   WinGoto(w, 0, 0);
-  LineEdit(w, text, NameMax);
+  const LineEditResult result = LineEdit(w, text, NameMax);
   WinClose(w);
-  if (static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0') return false;
+  if (result == LineEditCancelled) return false;
   if (text[0] != '\0') std::snprintf(last, NameMax + 1, "%.*s", NameMax, text);
   return true;
 }

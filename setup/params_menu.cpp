@@ -145,10 +145,6 @@ bool ReadCount(const char* text, int* number) {
   return true;
 }
 
-bool Cancelled(const char* entry) {
-  return static_cast<uint8_t>(entry[0]) == KeyEsc && entry[1] == '\0';
-}
-
 // Asks in box until the answer reads as a number from min to max; an empty answer or Escape
 // keeps current. Returns the number.
 int AskCount(TextWindow* box, int current, int min, int max, int digits) {
@@ -157,8 +153,7 @@ int AskCount(TextWindow* box, int current, int min, int max, int digits) {
     char entry[8];
     std::snprintf(entry, sizeof entry, "%d", current);
     WinGoto(box, 0, 0);
-    LineEdit(box, entry, digits);
-    if (entry[0] == '\0' || Cancelled(entry)) return current;
+    if (LineEdit(box, entry, digits) != LineEditText) return current;
     int number = 0;
     if (ReadCount(entry, &number) && number >= min && number <= max) return number;
   }

@@ -43,7 +43,7 @@ void EditLine(TextWindow* w, int line) {
   scratch[MacroLimit] = '\0';
   // An answer of only blanks empties the entry: the way to delete a macro (an Enter at once, or
   // ESC, keeps it).
-  if (PromptText(scratch, MacroLimit) != 0 && LineEditBlankAnswer()) scratch[0] = '\0';
+  if (PromptEdit(scratch, MacroLimit) == LineEditBlank) scratch[0] = '\0';
   TrimRight(scratch);
   std::memcpy(MacroTable[line], scratch, sizeof scratch);
   WinGoto(w, line, TextCol);

@@ -35,10 +35,6 @@ constexpr int LastMessage = 99;
 // Frames of other kinds that arrive while a listing is collected, shown after it.
 constexpr int PendingMax = 32;
 
-bool Cancelled(const char* text) {
-  return static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0';
-}
-
 int LeadingNumber(const char* text) {
   int n = 0;
   for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
@@ -64,7 +60,6 @@ int AskNumber() {
     LineEdit(w, text, NumberLimit);
     number = LeadingNumber(text);
     if (number >= 1 && number <= LastMessage) break;
-    if (Cancelled(text)) text[0] = '\0';
   }
   WinClose(w);
   return number;
@@ -75,9 +70,9 @@ bool AskCall(char* call) {
   TextWindow* w = OpenAskBox("Enter Callsign");
   char text[CallLimit + 2] = "";
   WinGoto(w, 0, 0);
-  LineEdit(w, text, CallLimit);
+  const LineEditResult result = LineEdit(w, text, CallLimit);
   WinClose(w);
-  if (Cancelled(text)) return false;
+  if (result == LineEditCancelled) return false;
   std::snprintf(call, CallLimit + 1, "%.*s", CallLimit, text);
   return true;
 }

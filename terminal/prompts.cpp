@@ -30,10 +30,6 @@ constexpr int MorseSpeedMax = 100;
 // place) and ETB.
 constexpr int ChannelFrameSize = 2 + 2 + CallSignLimit + 2 + 1;
 
-bool Cancelled(const char* text) {
-  return text[0] == KeyEsc && text[1] == '\0';
-}
-
 // The leading decimal digits of a text, 0 when there are none; stops growing past 999.
 int LeadingNumber(const char* text) {
   int n = 0;
@@ -90,10 +86,11 @@ int MorseSpeedPrompt() {
   WinTitle(w, " Enter Speed for Morse ");
   std::snprintf(PromptScratch, sizeof PromptScratch, "%s", MorseSpeedText);
   int speed = 0;
+  LineEditResult result = LineEditEmpty;
   for (;;) {
     WinGoto(w, 0, 0);
-    LineEdit(w, PromptScratch, MorseSpeedLimit);
-    if (PromptScratch[0] == '\0' || Cancelled(PromptScratch)) break;
+    result = LineEdit(w, PromptScratch, MorseSpeedLimit);
+    if (result != LineEditText) break;
     speed = LeadingNumber(PromptScratch);
     if (speed >= MorseSpeedMin && speed <= MorseSpeedMax) break;
     // Asked again with the speed that Enter keeps, so the field shows what it would return.
@@ -103,7 +100,7 @@ int MorseSpeedPrompt() {
     std::snprintf(PromptScratch, sizeof PromptScratch, "%s", MorseSpeedText);
   }
   WinClose(w);
-  if (PromptScratch[0] != '\0' && !Cancelled(PromptScratch)) {
+  if (result == LineEditText) {
     // speed is 4..100 here; the modulo tells the compiler it fits in three digits.
     std::snprintf(MorseSpeedText, sizeof MorseSpeedText, "%2.2u",
                   static_cast<unsigned>(speed) % 1000u);

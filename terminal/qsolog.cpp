@@ -350,12 +350,12 @@ int QsoLogForm(const char* op_mode) {
       char edit[48];
       std::snprintf(edit, sizeof edit, "%s", text);
       WinGoto(w, i, FormValueCol);
-      LineEdit(w, edit, FormFields[i].width);
-      if (edit[0] == KeyEsc && edit[1] == '\0') {
+      const LineEditResult result = LineEdit(w, edit, FormFields[i].width);
+      if (result == LineEditCancelled) {
         cancelled = true;
-      } else if (edit[0] != '\0') {
+      } else if (result == LineEditText) {
         std::snprintf(text, static_cast<size_t>(FormFields[i].width) + 1, "%s", edit);
-      } else if (LineEditBlankAnswer()) {
+      } else if (result == LineEditBlank) {
         text[0] = '\0';  // blanks typed over it empty the field
       }
       DrawField(w, i, text);

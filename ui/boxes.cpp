@@ -44,11 +44,7 @@ static const char* TitleFor(int max_len) {
   return PromptTitleOther;
 }
 
-static bool IsEscape(const char* text) {
-  return static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0';
-}
-
-int PromptText(char* buffer, int max_len) {
+LineEditResult PromptEdit(char* buffer, int max_len) {
   max_len = std::clamp(max_len, 1, PromptLongest);
   int height = 1;
   int width = max_len < 25 ? 40 : max_len + 1;
@@ -65,13 +61,16 @@ int PromptText(char* buffer, int max_len) {
   std::memcpy(PromptScratch, buffer, kept);
   PromptScratch[kept] = '\0';
   WinGoto(w, 0, 0);
-  LineEdit(w, PromptScratch, max_len);
+  const LineEditResult result = LineEdit(w, PromptScratch, max_len);
   WinClose(w);
 
-  if (IsEscape(PromptScratch)) return 0;
-  if (PromptScratch[0] == '\0') return max_len;
-  std::memcpy(buffer, PromptScratch, static_cast<size_t>(max_len) + 1);
-  return max_len;
+  if (result == LineEditText) std::memcpy(buffer, PromptScratch, static_cast<size_t>(max_len) + 1);
+  return result;
+}
+
+int PromptText(char* buffer, int max_len) {
+  if (PromptEdit(buffer, max_len) == LineEditCancelled) return 0;
+  return std::clamp(max_len, 1, PromptLongest);
 }
 
 void ProgramNamePrompt(char* buffer, int max_len, const char* title) {
@@ -85,8 +84,7 @@ void ProgramNamePrompt(char* buffer, int max_len, const char* title) {
   std::memcpy(ProgramNameScratch, buffer, kept);
   ProgramNameScratch[kept] = '\0';
   WinGoto(w, 0, 0);
-  LineEdit(w, ProgramNameScratch, max_len);
-  if (ProgramNameScratch[0] != '\0' && !IsEscape(ProgramNameScratch))
+  if (LineEdit(w, ProgramNameScratch, max_len) == LineEditText)
     std::memcpy(buffer, ProgramNameScratch, std::strlen(ProgramNameScratch) + 1);
   WinClose(w);
 }
