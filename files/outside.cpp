@@ -173,18 +173,17 @@ std::string ChildErrorText(int result, const std::string& command, int signal_nu
 void ViewOrEditFile(int what) {
   bool polling = PollsFromHere();
   if (polling) PollerOn();
-  MenuSpec menu;
-  menu.top = 9;
-  menu.left = 28;
-  menu.count = 9;
-  menu.width = 24;
-  menu.items = FileItems;
-  menu.text_attr = Colour(SlotSetupText);
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = what == OutsideView ? " Specify File to View " : " Specify File to Edit ";
-  int item = MenuSelect(menu);
+  int item = MenuSelect(
+      {.top = 9,
+       .left = 28,
+       .count = 9,
+       .width = 24,
+       .items = FileItems,
+       .text_attr = Colour(SlotSetupText),
+       .border_attr = Colour(SlotSetupBorder),
+       .bordered = true,
+       .initial = 0,
+       .title = what == OutsideView ? " Specify File to View " : " Specify File to Edit "});
 
   char* last = what == OutsideView ? LastViewName : LastEditName;
   const char* file = nullptr;

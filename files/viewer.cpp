@@ -291,17 +291,15 @@ void Search(Viewer* v, bool forward) {
 }
 
 void SearchMenu(Viewer* v) {
-  MenuSpec menu;
-  menu.top = 2;
-  menu.left = 55;
-  menu.count = 4;
-  menu.width = 13;
-  menu.items = SearchItems;
-  menu.text_attr = Colour(SlotPromptText);
-  menu.border_attr = Colour(SlotPromptBorder);
-  menu.bordered = true;
-  menu.initial = v->search_item;
-  v->search_item = MenuSelect(menu);
+  v->search_item = MenuSelect({.top = 2,
+                               .left = 55,
+                               .count = 4,
+                               .width = 13,
+                               .items = SearchItems,
+                               .text_attr = Colour(SlotPromptText),
+                               .border_attr = Colour(SlotPromptBorder),
+                               .bordered = true,
+                               .initial = v->search_item});
   switch (v->search_item) {
     case SearchString:
       PromptText(ViewSearchText, 20);

@@ -39,19 +39,17 @@ static void PutSlotName(TextWindow* w, int slot) {
 }
 
 static int ChooseColour(int count, const char* title, int initial) {
-  MenuSpec menu;
-  menu.top = 1;
-  menu.left = 1;
-  menu.count = count;
-  menu.width = 18;
-  menu.items = ColourNames;
-  menu.text_attr = 1;
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.colour_samples = true;
-  menu.initial = initial;
-  menu.title = title;
-  return MenuSelect(menu);
+  return MenuSelect({.top = 1,
+                     .left = 1,
+                     .count = count,
+                     .width = 18,
+                     .items = ColourNames,
+                     .text_attr = 1,
+                     .border_attr = Colour(SlotSetupBorder),
+                     .bordered = true,
+                     .colour_samples = true,
+                     .initial = initial,
+                     .title = title});
 }
 
 // Asks for both colours of a slot and shows its name in them.

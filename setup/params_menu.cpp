@@ -174,18 +174,16 @@ void ChangeComPort() {
 }
 
 void ChooseBaud() {
-  MenuSpec menu;
-  menu.top = MenuTop;
-  menu.left = BaudMenuLeft;
-  menu.count = static_cast<int>(std::size(BaudLabels));
-  menu.width = BaudMenuWidth;
-  menu.items = BaudLabels;
-  menu.text_attr = Colour(SlotPromptText);
-  menu.border_attr = Colour(SlotPromptBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = "Enter BAUD Rate";
-  const int chosen = MenuSelect(menu);
+  const int chosen = MenuSelect({.top = MenuTop,
+                                 .left = BaudMenuLeft,
+                                 .count = static_cast<int>(std::size(BaudLabels)),
+                                 .width = BaudMenuWidth,
+                                 .items = BaudLabels,
+                                 .text_attr = Colour(SlotPromptText),
+                                 .border_attr = Colour(SlotPromptBorder),
+                                 .bordered = true,
+                                 .initial = 0,
+                                 .title = "Enter BAUD Rate"});
   ProgramConfig.baud_rate = static_cast<int16_t>(std::atoi(BaudLabels[chosen]));
 }
 
@@ -226,18 +224,16 @@ int ProgramParamMenu() {
   int chosen = 0;
   for (;;) {
     const int width = static_cast<int>(std::strlen(Texts[ItemErrors]));
-    MenuSpec menu;
-    menu.top = MenuTop;
-    menu.left = (VideoColumns - width) / 2;
-    menu.count = ItemCount;
-    menu.width = width;
-    menu.items = items;
-    menu.text_attr = Colour(SlotSetupText);
-    menu.border_attr = Colour(SlotSetupBorder);
-    menu.bordered = true;
-    menu.initial = chosen;
-    menu.title = "VORLANE Parameter Menu";
-    chosen = MenuSelect(menu);
+    chosen = MenuSelect({.top = MenuTop,
+                         .left = (VideoColumns - width) / 2,
+                         .count = ItemCount,
+                         .width = width,
+                         .items = items,
+                         .text_attr = Colour(SlotSetupText),
+                         .border_attr = Colour(SlotSetupBorder),
+                         .bordered = true,
+                         .initial = chosen,
+                         .title = "VORLANE Parameter Menu"});
     if (chosen == ItemReturn) break;
     if (int16_t* on = SwitchOf(chosen)) {
       *on = *on == 0 ? 1 : 0;

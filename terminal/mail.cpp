@@ -156,18 +156,16 @@ void CollectText(const char* mnemonic) {
 }  // namespace
 
 void MailMenu() {
-  MenuSpec menu;
-  menu.top = 2;
-  menu.left = 32;
-  menu.width = 16;
-  menu.count = static_cast<int>(std::size(MailItems));
-  menu.items = MailItems;
-  menu.text_attr = Colour(SlotSetupText);
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = "Mail Menu";
-  const int chosen = MenuSelect(menu);
+  const int chosen = MenuSelect({.top = 2,
+                                 .left = 32,
+                                 .count = static_cast<int>(std::size(MailItems)),
+                                 .width = 16,
+                                 .items = MailItems,
+                                 .text_attr = Colour(SlotSetupText),
+                                 .border_attr = Colour(SlotSetupBorder),
+                                 .bordered = true,
+                                 .initial = 0,
+                                 .title = "Mail Menu"});
   if (chosen == ItemBack) return;
 
   if (chosen == ItemBye) {

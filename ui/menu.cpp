@@ -50,6 +50,10 @@ void NavKey(uint8_t scan, int first_row, int first_col, int col_step, int last_c
     if (move.scan == scan) move.apply(first_row, first_col, col_step, last_col, last_row, col, row);
 }
 
+void MenuRowRun(const MenuRow* rows, int count, int chosen) {
+  if (chosen >= 0 && chosen < count && rows[chosen].action != nullptr) rows[chosen].action();
+}
+
 // Writes item i over the whole bar width in attr, at the start of its row.
 static void DrawBar(TextWindow* w, const MenuSpec& menu, int i, uint8_t attr) {
   char bar[VideoColumns + 1];
