@@ -14,6 +14,7 @@
 #include "pc/mouse.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -369,22 +370,18 @@ void RunViewer(Viewer* v) {
   MouseShow();
   DrawPage(v);
   for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
+    InputTurn turn = InputReadKey();
+    uint8_t scan = turn.scan;
+    uint8_t ascii = turn.ascii;
     if (ascii == 0 && scan == 0) {
-      MouseRead();
-      if ((MouseButtons & MouseButtonLeft) != 0) {
-        MouseWaitRelease();
-        if (MouseY == 0) {
-          for (const StatusTarget& target : StatusTargets) {
-            if (MouseX >= target.first && MouseX <= target.last) {
-              ascii = target.ascii;
-              scan = target.scan;
-            }
+      InputReadMouse(nullptr, &turn);
+      if ((turn.pressed & MouseButtonLeft) != 0 && turn.row == 0) {
+        for (const StatusTarget& target : StatusTargets) {
+          if (turn.col >= target.first && turn.col <= target.last) {
+            ascii = target.ascii;
+            scan = target.scan;
           }
         }
-      } else if (MouseButtons != 0) {
-        MouseWaitRelease();
       }
     }
     if (ascii == 0 && scan == 0) {

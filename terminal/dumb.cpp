@@ -20,6 +20,7 @@
 #include "terminal/qsolog.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -90,9 +91,10 @@ void ShowCaptureLabel() {
 }
 
 // A click turned into the key it stands for; both codes are left alone where it means nothing.
-void Click(uint16_t buttons, uint8_t* ascii, uint8_t* scan) {
-  const int row = MouseY;
-  const int col = MouseX;
+void Click(const InputTurn& click, uint8_t* ascii, uint8_t* scan) {
+  const uint16_t buttons = click.buttons;
+  const int row = click.row;
+  const int col = click.col;
   if (buttons == MouseButtonRight) {
     *ascii = 0;
     *scan = ScanAltH;
@@ -218,10 +220,10 @@ void DumbTerminal(const char* op_mode) {
     if (ascii != 0 || scan != 0) active = true;
     const bool uploading = UploadState.stream != nullptr;
     if (!uploading) {
-      MouseRead();
-      if (MouseButtons != 0) {
-        MouseWaitRelease();
-        Click(MouseButtons, &ascii, &scan);
+      InputTurn turn;
+      InputReadMouse(nullptr, &turn);
+      if (turn.buttons != 0) {
+        Click(turn, &ascii, &scan);
         active = true;
       }
     }

@@ -13,10 +13,12 @@
 #include "link/errors.h"
 #include "link/frames.h"
 #include "pc/clock.h"
+#include "pc/mouse.h"
 #include "terminal/actions.h"
 #include "terminal/divider.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -154,21 +156,18 @@ constexpr int HeardFooterRow = HeardTop + HeardRows;
 // Waits for Enter or Escape from the keyboard or from a click on the footer; true for Escape.
 bool WaitHeardAnswer() {
   for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii == KeyEnter) return false;
-    if (ascii == KeyEsc) return true;
-    MouseRead();
-    if (MouseButtons != 0) {
-      uint16_t buttons = MouseButtons;
-      MouseWaitRelease();
-      if (buttons == 1 && MouseY == HeardFooterRow) {
-        if (MouseX >= 24 && MouseX <= 38) return false;
-        if (MouseX >= 41 && MouseX <= 54) return true;
+    InputTurn turn = InputReadKey();
+    if (turn.ascii == KeyEnter) return false;
+    if (turn.ascii == KeyEsc) return true;
+    InputReadMouse(nullptr, &turn);
+    if (turn.buttons != 0) {
+      if (turn.pressed == MouseButtonLeft && turn.row == HeardFooterRow) {
+        if (turn.col >= 24 && turn.col <= 38) return false;
+        if (turn.col >= 41 && turn.col <= 54) return true;
       }
       continue;
     }
-    if (ascii == 0 && scan == 0) PcIdle(InputIdleMs);
+    if (!InputKey(turn)) PcIdle(InputIdleMs);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "terminal/commands.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/mouse.h"
@@ -437,14 +438,10 @@ void MiniLog() {
     WinPuts(w, line);
   }
   for (;;) {
-    uint8_t scan = 0;
-    const uint8_t ascii = KbdPoll(&scan);
-    if (ascii == KeyEsc) break;
-    MouseRead();
-    if (MouseButtons != 0) {
-      MouseWaitRelease();
-      break;
-    }
+    InputTurn turn = InputReadKey();
+    if (turn.ascii == KeyEsc) break;
+    InputReadMouse(w, &turn);
+    if (turn.buttons != 0) break;
     PcIdle(InputIdleMs);
   }
   WinClose(w);

@@ -17,6 +17,7 @@
 #include "terminal/divider.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -161,10 +162,10 @@ PassEnd KeyStep(bool* active) {
   if (ascii != 0 || scan != 0) *active = true;
   const bool uploading = UploadState.stream != nullptr;
   if (!uploading) {
-    MouseRead();
-    if (MouseButtons != 0) {
-      MouseWaitRelease();
-      TerminalClick(MouseButtons, MouseY, MouseX, &ascii, &scan);
+    InputTurn turn;
+    InputReadMouse(nullptr, &turn);
+    if (turn.buttons != 0) {
+      TerminalClick(turn.buttons, turn.row, turn.col, &ascii, &scan);
       *active = true;
     }
   }

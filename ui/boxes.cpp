@@ -10,7 +10,7 @@
 #include "pc/mouse.h"
 #include "pc/system.h"
 #include "pc/video.h"
-#include "ui/keys.h"
+#include "ui/input.h"
 #include "ui/lineedit.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -101,24 +101,8 @@ void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int heigh
   WinPuts(w, message);
   WinFooter(w, MsgBoxFooter);
 
-  int footer_row = top + height;
-  int footer_left = left + (width - MsgBoxFooterLength) / 2;
-  for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii != 0 || scan != 0) break;
-    // Once the program is ending (a signal, the terminal gone) nobody is left to answer.
-    if (PcEndRequested()) break;
-    MouseRead();
-    if ((MouseButtons & MouseButtonLeft) != 0) {
-      MouseWaitRelease();
-      if (MouseY == footer_row && MouseX >= footer_left &&
-          MouseX <= footer_left + MsgBoxFooterLength - 1)
-        break;
-      continue;
-    }
-    PcIdle(InputIdleMs);
-  }
+  // Once the program is ending (a signal, the terminal gone) nobody is left to answer.
+  InputWaitKeyOrFooter(w, MsgBoxFooter);
   WinClose(w);
 }
 
