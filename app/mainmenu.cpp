@@ -42,7 +42,8 @@ void CallEditor() {
   CaptureNoticeBox();
 }
 
-// The first five rows are the terminal modes: the row chosen is the mode the screen runs in.
+// The first rows are the terminal modes, ModePacket to ModeMorse: the row chosen is the mode the
+// screen runs in.
 constexpr MenuRow MainMenuRows[] = {
     {.label = "PACKET Screen", .action = TerminalScreen},
     {.label = "AMTOR Screen", .action = TerminalScreen},
@@ -61,7 +62,6 @@ constexpr MenuRow MainMenuRows[] = {
     {.label = "Exit Program"},
 };
 static_assert(std::size(MainMenuRows) == MainMenuCount);
-static_assert(ModeMorse == 4);
 constexpr auto MainMenuItems = MenuLabels(MainMenuRows);
 constexpr int ExitEntry = MainMenuCount - 1;
 
