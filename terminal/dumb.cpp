@@ -214,13 +214,12 @@ void DumbTerminal(const char* op_mode) {
   int streamed = 0;         // bytes taken since a wait last brought nothing
   bool after_wait = false;  // this pass follows a wait
   for (;;) {
-    bool active = false;
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii != 0 || scan != 0) active = true;
+    InputTurn turn = InputReadKey();
+    bool active = InputKey(turn);
+    uint8_t ascii = turn.ascii;
+    uint8_t scan = turn.scan;
     const bool uploading = UploadState.stream != nullptr;
     if (!uploading) {
-      InputTurn turn;
       InputReadMouse(nullptr, &turn);
       if (turn.buttons != 0) {
         Click(turn, &ascii, &scan);

@@ -157,12 +157,13 @@ enum PassEnd { PassDone, PassPoll, PassLeave };
 
 // Steps 1 to 9 of a pass: the key (or the upload's next byte), commands and the transmit line.
 PassEnd KeyStep(bool* active) {
-  uint8_t scan = 0;
-  uint8_t ascii = KbdPoll(&scan);
-  if (ascii != 0 || scan != 0) *active = true;
+  InputTurn turn = InputReadKey();
+  uint8_t ascii = turn.ascii;
+  uint8_t scan = turn.scan;
+  if (InputKey(turn)) *active = true;
+  // While a file is sent the mouse is not read.
   const bool uploading = UploadState.stream != nullptr;
   if (!uploading) {
-    InputTurn turn;
     InputReadMouse(nullptr, &turn);
     if (turn.buttons != 0) {
       TerminalClick(turn.buttons, turn.row, turn.col, &ascii, &scan);
