@@ -6,12 +6,9 @@
 #include <iterator>
 
 #include "config/colours.h"
-#include "pc/clock.h"
 #include "pc/files.h"
-#include "pc/mouse.h"
 #include "ui/fileprompt.h"
 #include "ui/input.h"
-#include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"

@@ -15,7 +15,6 @@
 #include "pc/process.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"

@@ -13,7 +13,6 @@
 #include "pc/video.h"
 #include "setup/comport.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"

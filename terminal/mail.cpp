@@ -15,7 +15,6 @@
 #include "terminal/divider.h"
 #include "terminal/mailsave.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/window.h"

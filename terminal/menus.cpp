@@ -21,7 +21,6 @@
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
-#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

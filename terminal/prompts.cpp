@@ -15,7 +15,6 @@
 #include "terminal/actions.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/window.h"
 

@@ -20,7 +20,6 @@
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
-#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 

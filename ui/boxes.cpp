@@ -5,21 +5,16 @@
 #include <cstring>
 
 #include "config/colours.h"
-#include "pc/clock.h"
 #include "pc/files.h"
-#include "pc/mouse.h"
-#include "pc/system.h"
 #include "pc/video.h"
 #include "ui/input.h"
 #include "ui/lineedit.h"
-#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
 constexpr int PromptRow = 9;
 constexpr int PromptLongest = static_cast<int>(sizeof PromptScratch) - 2;  // room for a result
 constexpr char MsgBoxFooter[] = " Hit any Key to Continue ";
-constexpr int MsgBoxFooterLength = static_cast<int>(sizeof MsgBoxFooter) - 1;
 
 char PromptScratch[122];
 // The program-name prompt's own text: a path is longer than any message text.
