@@ -4,6 +4,6 @@
 // Shows the menu and carries out the chosen entries until "Exit Program" is chosen.
 void MainMenu();
 
-// The entries, in menu order; the index is what the menu returns.
+// The number of entries; the index the menu returns is the current mode (0 .. 4 the terminal
+// modes).
 constexpr int MainMenuCount = 15;
-extern const char* const MainMenuItems[MainMenuCount];

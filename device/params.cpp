@@ -185,11 +185,6 @@ int8_t MailboxCodeSent(int8_t shown) {
   return shown;
 }
 
-// What LineEdit leaves for Escape.
-bool Cancelled(const char* entry) {
-  return entry[0] == KeyEsc && entry[1] == 0;
-}
-
 }  // namespace
 
 void ParamUpper(char* value) {
@@ -341,15 +336,11 @@ void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int tit
                      const char* previous_value, char* value, ParamGroup title_group) {
   const bool hex = kind == KindHex;
   if (first_key != 0 && !hex && (first_key < '0' || first_key > '9')) return;
-  PendingKey = first_key;
 
   const int width = ParamNumberWidth(kind, max);
   char entry[8] = {};
   WinGoto(w, row, col);
-  LineEdit(w, entry, width);
-  PendingKey = 0;
-
-  if (!Cancelled(entry)) {
+  if (LineEdit(w, entry, width, first_key) != LineEditCancelled) {
     long number = 0;
     bool have = hex ? ReadHex(entry, &number) : (number = ReadDecimal(entry), true);
     if (have && number >= min && number <= max)
@@ -390,12 +381,10 @@ void ParamEditText(TextWindow* w, int row, int col, int width, uint8_t first_key
   constexpr int MaxWidth = static_cast<int>(sizeof entry) - 2;
   if (width > MaxWidth) width = MaxWidth;
   if (width < 1) width = 1;
-  if (first_key != KeyEnter) PendingKey = first_key;
   WinGoto(w, row, col);
-  LineEdit(w, entry, width);
-  PendingKey = 0;
+  const LineEditResult result = LineEdit(w, entry, width, first_key != KeyEnter ? first_key : 0);
   WinGoto(w, row, col);
-  if (entry[0] == 0 || Cancelled(entry)) return;
+  if (result != LineEditText) return;
 
   // Left-justified in exactly width characters.
   int length = static_cast<int>(std::strlen(entry));

@@ -7,11 +7,9 @@
 
 #include "config/colours.h"
 #include "pc/ascii.h"
-#include "pc/clock.h"
 #include "pc/files.h"
-#include "pc/mouse.h"
 #include "ui/fileprompt.h"
-#include "ui/keys.h"
+#include "ui/input.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
@@ -302,20 +300,6 @@ void ShowHelp(int topic, int row, int col) {
   MouseShow();
   WinFooter(w, HelpFooter);
 
-  int footer_row = top + height;
-  int footer_left = left + (width - static_cast<int>(std::strlen(HelpFooter))) / 2;
-  int footer_right = footer_left + static_cast<int>(std::strlen(HelpFooter)) - 1;
-  for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii != 0 || scan != 0) break;
-    MouseRead();
-    if ((MouseButtons & MouseButtonLeft) != 0) {
-      MouseWaitRelease();
-      if (MouseY == footer_row && MouseX >= footer_left && MouseX <= footer_right) break;
-      continue;
-    }
-    PcIdle(InputIdleMs);
-  }
+  InputWaitKeyOrFooter(w, HelpFooter);
   WinClose(w);
 }

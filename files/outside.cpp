@@ -15,7 +15,6 @@
 #include "pc/process.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -119,9 +118,9 @@ bool AskName(int what, char* last) {
   char text[NameMax + 2];
   std::snprintf(text, sizeof text, "%s", last);
   WinGoto(w, 0, 0);
-  LineEdit(w, text, NameMax);
+  const LineEditResult result = LineEdit(w, text, NameMax);
   WinClose(w);
-  if (static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0') return false;
+  if (result == LineEditCancelled) return false;
   if (text[0] != '\0') std::snprintf(last, NameMax + 1, "%.*s", NameMax, text);
   return true;
 }
@@ -173,18 +172,17 @@ std::string ChildErrorText(int result, const std::string& command, int signal_nu
 void ViewOrEditFile(int what) {
   bool polling = PollsFromHere();
   if (polling) PollerOn();
-  MenuSpec menu;
-  menu.top = 9;
-  menu.left = 28;
-  menu.count = 9;
-  menu.width = 24;
-  menu.items = FileItems;
-  menu.text_attr = Colour(SlotSetupText);
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = what == OutsideView ? " Specify File to View " : " Specify File to Edit ";
-  int item = MenuSelect(menu);
+  int item = MenuSelect(
+      {.top = 9,
+       .left = 28,
+       .count = 9,
+       .width = 24,
+       .items = FileItems,
+       .text_attr = Colour(SlotSetupText),
+       .border_attr = Colour(SlotSetupBorder),
+       .bordered = true,
+       .initial = 0,
+       .title = what == OutsideView ? " Specify File to View " : " Specify File to Edit "});
 
   char* last = what == OutsideView ? LastViewName : LastEditName;
   const char* file = nullptr;

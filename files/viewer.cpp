@@ -14,6 +14,7 @@
 #include "pc/mouse.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -291,17 +292,15 @@ void Search(Viewer* v, bool forward) {
 }
 
 void SearchMenu(Viewer* v) {
-  MenuSpec menu;
-  menu.top = 2;
-  menu.left = 55;
-  menu.count = 4;
-  menu.width = 13;
-  menu.items = SearchItems;
-  menu.text_attr = Colour(SlotPromptText);
-  menu.border_attr = Colour(SlotPromptBorder);
-  menu.bordered = true;
-  menu.initial = v->search_item;
-  v->search_item = MenuSelect(menu);
+  v->search_item = MenuSelect({.top = 2,
+                               .left = 55,
+                               .count = 4,
+                               .width = 13,
+                               .items = SearchItems,
+                               .text_attr = Colour(SlotPromptText),
+                               .border_attr = Colour(SlotPromptBorder),
+                               .bordered = true,
+                               .initial = v->search_item});
   switch (v->search_item) {
     case SearchString:
       PromptText(ViewSearchText, 20);
@@ -371,22 +370,18 @@ void RunViewer(Viewer* v) {
   MouseShow();
   DrawPage(v);
   for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
+    InputTurn turn = InputReadKey();
+    uint8_t scan = turn.scan;
+    uint8_t ascii = turn.ascii;
     if (ascii == 0 && scan == 0) {
-      MouseRead();
-      if ((MouseButtons & MouseButtonLeft) != 0) {
-        MouseWaitRelease();
-        if (MouseY == 0) {
-          for (const StatusTarget& target : StatusTargets) {
-            if (MouseX >= target.first && MouseX <= target.last) {
-              ascii = target.ascii;
-              scan = target.scan;
-            }
+      InputReadMouse(nullptr, &turn);
+      if ((turn.pressed & MouseButtonLeft) != 0 && turn.row == 0) {
+        for (const StatusTarget& target : StatusTargets) {
+          if (turn.col >= target.first && turn.col <= target.last) {
+            ascii = target.ascii;
+            scan = target.scan;
           }
         }
-      } else if (MouseButtons != 0) {
-        MouseWaitRelease();
       }
     }
     if (ascii == 0 && scan == 0) {

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "pc/clock.h"
 #include "pc/mouse.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -39,19 +40,17 @@ static void PutSlotName(TextWindow* w, int slot) {
 }
 
 static int ChooseColour(int count, const char* title, int initial) {
-  MenuSpec menu;
-  menu.top = 1;
-  menu.left = 1;
-  menu.count = count;
-  menu.width = 18;
-  menu.items = ColourNames;
-  menu.text_attr = 1;
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.colour_samples = true;
-  menu.initial = initial;
-  menu.title = title;
-  return MenuSelect(menu);
+  return MenuSelect({.top = 1,
+                     .left = 1,
+                     .count = count,
+                     .width = 18,
+                     .items = ColourNames,
+                     .text_attr = 1,
+                     .border_attr = Colour(SlotSetupBorder),
+                     .bordered = true,
+                     .colour_samples = true,
+                     .initial = initial,
+                     .title = title});
 }
 
 // Asks for both colours of a slot and shows its name in them.
@@ -82,19 +81,15 @@ void ColoursMenu() {
   int row = 0, col = 0;
   WinGoto(w, row, col);
   for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    bool busy = ascii != 0 || scan != 0;
-    if (ascii == 0 && scan != 0)
-      NavKey(scan, 0, 0, NameStep, LastNameColumn, ColoursRows - 1, &col, &row);
+    const InputTurn turn = InputRead(nullptr);
+    uint8_t ascii = turn.ascii;
+    const bool busy = InputKey(turn) || turn.buttons != 0;
+    if (ascii == 0 && turn.scan != 0)
+      NavKey(turn.scan, 0, 0, NameStep, LastNameColumn, ColoursRows - 1, &col, &row);
 
-    MouseRead();
-    if (MouseButtons != 0) {
-      busy = true;
-      uint16_t buttons = MouseButtons;
-      MouseWaitRelease();
-      int cx = MouseX, cy = MouseY;
-      if (buttons == MouseButtonLeft) {
+    if (turn.buttons != 0) {
+      const int cx = turn.col, cy = turn.row;
+      if (turn.pressed == MouseButtonLeft) {
         if (cy == ColoursTop + ColoursRows && cx >= FooterFirstColumn && cx <= FooterLastColumn)
           break;
         if (cy >= ColoursTop && cy < ColoursTop + ColoursRows && cx >= ColoursLeft &&

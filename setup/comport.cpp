@@ -154,21 +154,19 @@ int ComPortMenu(bool first_run) {
     }
   }
 
-  MenuSpec menu;
-  menu.top = top;
-  menu.left = left;
-  menu.count = count;
-  menu.width = width;
-  menu.items = items.data();
-  menu.text_attr = Colour(SlotPromptText);
-  menu.border_attr = Colour(SlotPromptBorder);
-  menu.bordered = true;
-  menu.title = " Enter Com Port # ";
-  menu.can_leave = first_run;
   int result = ComPortLeft;
   for (;;) {
-    menu.initial = initial;
-    int chosen = MenuSelect(menu);
+    int chosen = MenuSelect({.top = top,
+                             .left = left,
+                             .count = count,
+                             .width = width,
+                             .items = items.data(),
+                             .text_attr = Colour(SlotPromptText),
+                             .border_attr = Colour(SlotPromptBorder),
+                             .bordered = true,
+                             .initial = initial,
+                             .title = " Enter Com Port # ",
+                             .can_leave = first_run});
     if (chosen == MenuLeft || chosen == MenuInterrupted) {
       result = chosen == MenuLeft ? ComPortLeft : ComPortInterrupted;
       break;

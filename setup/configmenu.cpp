@@ -8,40 +8,27 @@
 #include "setup/screens.h"
 #include "ui/menu.h"
 
-static const char* const ConfigurationItems[] = {
-    "SETUP Default Parameters",
-    "FILES Menu",
-    "Set COLOURS",
-    "Return To Communications Menu",
+static constexpr MenuRow ConfigurationRows[] = {
+    {.label = "SETUP Default Parameters", .action = SetupScreens},
+    {.label = "FILES Menu", .action = FilesMenu},
+    {.label = "Set COLOURS", .action = ColoursMenu},
+    {.label = "Return To Communications Menu"},
 };
-constexpr int ConfigurationCount = static_cast<int>(std::size(ConfigurationItems));
+constexpr int ConfigurationCount = static_cast<int>(std::size(ConfigurationRows));
+static constexpr auto ConfigurationItems = MenuLabels(ConfigurationRows);
 
 void ConfigurationMenu() {
   int chosen = 0;
-  for (;;) {
-    MenuSpec menu;
-    menu.top = 10;
-    menu.left = 25;
-    menu.count = ConfigurationCount;
-    menu.width = 30;
-    menu.items = ConfigurationItems;
-    menu.text_attr = Colour(SlotSetupText);
-    menu.border_attr = Colour(SlotSetupBorder);
-    menu.initial = chosen;
-    menu.title = " Configuration Menu ";
-    chosen = MenuSelect(menu);
-    switch (chosen) {
-      case 0:
-        SetupScreens();
-        break;
-      case 1:
-        FilesMenu();
-        break;
-      case 2:
-        ColoursMenu();
-        break;
-      default:
-        return;
-    }
-  }
+  do {
+    chosen = MenuSelect({.top = 10,
+                         .left = 25,
+                         .count = ConfigurationCount,
+                         .width = 30,
+                         .items = ConfigurationItems.data(),
+                         .text_attr = Colour(SlotSetupText),
+                         .border_attr = Colour(SlotSetupBorder),
+                         .initial = chosen,
+                         .title = " Configuration Menu "});
+    MenuRowRun(ConfigurationRows, ConfigurationCount, chosen);
+  } while (chosen < ConfigurationCount - 1);
 }

@@ -13,7 +13,6 @@
 #include "pc/video.h"
 #include "setup/comport.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -145,10 +144,6 @@ bool ReadCount(const char* text, int* number) {
   return true;
 }
 
-bool Cancelled(const char* entry) {
-  return static_cast<uint8_t>(entry[0]) == KeyEsc && entry[1] == '\0';
-}
-
 // Asks in box until the answer reads as a number from min to max; an empty answer or Escape
 // keeps current. Returns the number.
 int AskCount(TextWindow* box, int current, int min, int max, int digits) {
@@ -157,8 +152,7 @@ int AskCount(TextWindow* box, int current, int min, int max, int digits) {
     char entry[8];
     std::snprintf(entry, sizeof entry, "%d", current);
     WinGoto(box, 0, 0);
-    LineEdit(box, entry, digits);
-    if (entry[0] == '\0' || Cancelled(entry)) return current;
+    if (LineEdit(box, entry, digits) != LineEditText) return current;
     int number = 0;
     if (ReadCount(entry, &number) && number >= min && number <= max) return number;
   }
@@ -186,18 +180,16 @@ void RateFixedBox() {
 }
 
 void ChooseBaud() {
-  MenuSpec menu;
-  menu.top = MenuTop;
-  menu.left = BaudMenuLeft;
-  menu.count = static_cast<int>(std::size(BaudLabels));
-  menu.width = BaudMenuWidth;
-  menu.items = BaudLabels;
-  menu.text_attr = Colour(SlotPromptText);
-  menu.border_attr = Colour(SlotPromptBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = "Enter BAUD Rate";
-  const int chosen = MenuSelect(menu);
+  const int chosen = MenuSelect({.top = MenuTop,
+                                 .left = BaudMenuLeft,
+                                 .count = static_cast<int>(std::size(BaudLabels)),
+                                 .width = BaudMenuWidth,
+                                 .items = BaudLabels,
+                                 .text_attr = Colour(SlotPromptText),
+                                 .border_attr = Colour(SlotPromptBorder),
+                                 .bordered = true,
+                                 .initial = 0,
+                                 .title = "Enter BAUD Rate"});
   ProgramConfig.baud_rate = static_cast<int16_t>(std::atoi(BaudLabels[chosen]));
 }
 
@@ -238,18 +230,16 @@ int ProgramParamMenu() {
   int chosen = 0;
   for (;;) {
     const int width = static_cast<int>(std::strlen(Texts[ItemErrors]));
-    MenuSpec menu;
-    menu.top = MenuTop;
-    menu.left = (VideoColumns - width) / 2;
-    menu.count = ItemCount;
-    menu.width = width;
-    menu.items = items;
-    menu.text_attr = Colour(SlotSetupText);
-    menu.border_attr = Colour(SlotSetupBorder);
-    menu.bordered = true;
-    menu.initial = chosen;
-    menu.title = "VORLANE Parameter Menu";
-    chosen = MenuSelect(menu);
+    chosen = MenuSelect({.top = MenuTop,
+                         .left = (VideoColumns - width) / 2,
+                         .count = ItemCount,
+                         .width = width,
+                         .items = items,
+                         .text_attr = Colour(SlotSetupText),
+                         .border_attr = Colour(SlotSetupBorder),
+                         .bordered = true,
+                         .initial = chosen,
+                         .title = "VORLANE Parameter Menu"});
     if (chosen == ItemReturn) break;
     if (int16_t* on = SwitchOf(chosen)) {
       *on = *on == 0 ? 1 : 0;

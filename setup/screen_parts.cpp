@@ -8,6 +8,7 @@
 #include "files/help.h"
 #include "pc/clock.h"
 #include "pc/mouse.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -48,22 +49,21 @@ TextWindow* SetupWindow(int top, int left, int height, int width, const char* ti
 
 SetupTurn SetupReadTurn(const TextWindow* w) {
   SetupTurn turn;
-  turn.ascii = KbdPoll(&turn.scan);
-  MouseRead();
-  if (MouseButtons == 0) return turn;
-  const uint16_t buttons = MouseButtons;
-  MouseWaitRelease();
-  const int x = MouseX;
-  const int y = MouseY;
-  const bool left = (buttons & MouseButtonLeft) != 0;
-  if (left && y == w->top + w->height && x >= FooterClickFirst && x <= FooterClickLast) {
+  const InputTurn input = InputRead(w);
+  turn.ascii = input.ascii;
+  turn.scan = input.scan;
+  if (input.buttons == 0) return turn;
+  const bool left = (input.pressed & MouseButtonLeft) != 0;
+  // The footer's columns are screen columns.
+  if (left && input.row == w->height && input.col + w->left >= FooterClickFirst &&
+      input.col + w->left <= FooterClickLast) {
     turn.leave = true;
     return turn;
   }
-  if (y < w->top || y >= w->top + w->height) return turn;
+  if (input.row < 0 || input.row >= w->height) return turn;
   turn.clicked = true;
-  turn.row = y - w->top;
-  turn.col = x - w->left;
+  turn.row = input.row;
+  turn.col = input.col;
   if (left) {
     turn.ascii = KeyEnter;
   } else {

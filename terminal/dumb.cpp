@@ -20,6 +20,7 @@
 #include "terminal/qsolog.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -85,9 +86,10 @@ void ShowCaptureLabel() {
 }
 
 // A click turned into the key it stands for; both codes are left alone where it means nothing.
-void Click(uint16_t buttons, uint8_t* ascii, uint8_t* scan) {
-  const int row = MouseY;
-  const int col = MouseX;
+void Click(const InputTurn& click, uint8_t* ascii, uint8_t* scan) {
+  const uint16_t buttons = click.buttons;
+  const int row = click.row;
+  const int col = click.col;
   if (buttons == MouseButtonRight) {
     *ascii = 0;
     *scan = ScanAltH;
@@ -207,16 +209,15 @@ void DumbTerminal(const char* op_mode) {
   int streamed = 0;         // bytes taken since a wait last brought nothing
   bool after_wait = false;  // this pass follows a wait
   for (;;) {
-    bool active = false;
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii != 0 || scan != 0) active = true;
+    InputTurn turn = InputReadKey();
+    bool active = InputKey(turn);
+    uint8_t ascii = turn.ascii;
+    uint8_t scan = turn.scan;
     const bool uploading = UploadState.stream != nullptr;
     if (!uploading) {
-      MouseRead();
-      if (MouseButtons != 0) {
-        MouseWaitRelease();
-        Click(MouseButtons, &ascii, &scan);
+      InputReadMouse(nullptr, &turn);
+      if (turn.buttons != 0) {
+        Click(turn, &ascii, &scan);
         active = true;
       }
     }

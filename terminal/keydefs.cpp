@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/mouse.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
@@ -43,7 +44,7 @@ void EditLine(TextWindow* w, int line) {
   scratch[MacroLimit] = '\0';
   // An answer of only blanks empties the entry: the way to delete a macro (an Enter at once, or
   // ESC, keeps it).
-  if (PromptText(scratch, MacroLimit) != 0 && LineEditBlankAnswer()) scratch[0] = '\0';
+  if (PromptEdit(scratch, MacroLimit) == LineEditBlank) scratch[0] = '\0';
   TrimRight(scratch);
   std::memcpy(MacroTable[line], scratch, sizeof scratch);
   WinGoto(w, line, TextCol);
@@ -66,23 +67,19 @@ void KeyDefinitions() {
   int line = 0;
   for (;;) {
     WinGoto(w, line, TextCol);
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii == 0 && scan != 0) {
+    InputTurn turn = InputReadKey();
+    if (turn.ascii == 0 && turn.scan != 0) {
       int col = TextCol;
-      NavKey(scan, 0, TextCol, 0, TextCol, Rows - 1, &col, &line);
+      NavKey(turn.scan, 0, TextCol, 0, TextCol, Rows - 1, &col, &line);
       continue;
     }
-    MouseRead();
-    if (MouseButtons != 0) {
-      const uint16_t buttons = MouseButtons;
-      MouseWaitRelease();
-      if (buttons == MouseButtonLeft) {
-        if (MouseY == FooterRow && MouseX >= FooterFirstCol && MouseX <= FooterLastCol) break;
-        if (MouseY >= Top && MouseY < Top + Rows) {
-          line = MouseY - Top;
-          ascii = KeyEnter;
-        }
+    InputReadMouse(nullptr, &turn);
+    uint8_t ascii = turn.ascii;
+    if (turn.pressed == MouseButtonLeft) {
+      if (InputLeftClickOn(turn, FooterRow, FooterFirstCol, FooterLastCol)) break;
+      if (turn.row >= Top && turn.row < Top + Rows) {
+        line = turn.row - Top;
+        ascii = KeyEnter;
       }
     }
     if (ascii == KeyEsc) break;

@@ -15,7 +15,6 @@
 #include "terminal/divider.h"
 #include "terminal/mailsave.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/menu.h"
 #include "ui/window.h"
@@ -34,10 +33,6 @@ constexpr int CallLimit = 10;
 constexpr int LastMessage = 99;
 // Frames of other kinds that arrive while a listing is collected, shown after it.
 constexpr int PendingMax = 32;
-
-bool Cancelled(const char* text) {
-  return static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0';
-}
 
 int LeadingNumber(const char* text) {
   int n = 0;
@@ -64,7 +59,6 @@ int AskNumber() {
     LineEdit(w, text, NumberLimit);
     number = LeadingNumber(text);
     if (number >= 1 && number <= LastMessage) break;
-    if (Cancelled(text)) text[0] = '\0';
   }
   WinClose(w);
   return number;
@@ -75,9 +69,9 @@ bool AskCall(char* call) {
   TextWindow* w = OpenAskBox("Enter Callsign");
   char text[CallLimit + 2] = "";
   WinGoto(w, 0, 0);
-  LineEdit(w, text, CallLimit);
+  const LineEditResult result = LineEdit(w, text, CallLimit);
   WinClose(w);
-  if (Cancelled(text)) return false;
+  if (result == LineEditCancelled) return false;
   std::snprintf(call, CallLimit + 1, "%.*s", CallLimit, text);
   return true;
 }
@@ -161,18 +155,16 @@ void CollectText(const char* mnemonic) {
 }  // namespace
 
 void MailMenu() {
-  MenuSpec menu;
-  menu.top = 2;
-  menu.left = 32;
-  menu.width = 16;
-  menu.count = static_cast<int>(std::size(MailItems));
-  menu.items = MailItems;
-  menu.text_attr = Colour(SlotSetupText);
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = "Mail Menu";
-  const int chosen = MenuSelect(menu);
+  const int chosen = MenuSelect({.top = 2,
+                                 .left = 32,
+                                 .count = static_cast<int>(std::size(MailItems)),
+                                 .width = 16,
+                                 .items = MailItems,
+                                 .text_attr = Colour(SlotSetupText),
+                                 .border_attr = Colour(SlotSetupBorder),
+                                 .bordered = true,
+                                 .initial = 0,
+                                 .title = "Mail Menu"});
   if (chosen == ItemBack) return;
 
   if (chosen == ItemBye) {

@@ -13,13 +13,14 @@
 #include "link/errors.h"
 #include "link/frames.h"
 #include "pc/clock.h"
+#include "pc/mouse.h"
 #include "terminal/actions.h"
 #include "terminal/divider.h"
 #include "terminal/screen.h"
 #include "terminal/status.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
-#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -147,35 +148,21 @@ constexpr int HeardWidth = 40;
 constexpr int HeardLastEntry = 17;
 constexpr int HeardFooterRow = HeardTop + HeardRows;
 
-MenuSpec SetupMenu(int top, int left, int width) {
-  MenuSpec menu;
-  menu.top = top;
-  menu.left = left;
-  menu.width = width;
-  menu.text_attr = Colour(SlotSetupText);
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  return menu;
-}
-
 // Waits for Enter or Escape from the keyboard or from a click on the footer; true for Escape.
 bool WaitHeardAnswer() {
   for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii == KeyEnter) return false;
-    if (ascii == KeyEsc) return true;
-    MouseRead();
-    if (MouseButtons != 0) {
-      uint16_t buttons = MouseButtons;
-      MouseWaitRelease();
-      if (buttons == 1 && MouseY == HeardFooterRow) {
-        if (MouseX >= 24 && MouseX <= 38) return false;
-        if (MouseX >= 41 && MouseX <= 54) return true;
+    InputTurn turn = InputReadKey();
+    if (turn.ascii == KeyEnter) return false;
+    if (turn.ascii == KeyEsc) return true;
+    InputReadMouse(nullptr, &turn);
+    if (turn.buttons != 0) {
+      if (turn.pressed == MouseButtonLeft && turn.row == HeardFooterRow) {
+        if (turn.col >= 24 && turn.col <= 38) return false;
+        if (turn.col >= 41 && turn.col <= 54) return true;
       }
       continue;
     }
-    if (ascii == 0 && scan == 0) PcIdle(InputIdleMs);
+    if (!InputKey(turn)) PcIdle(InputIdleMs);
   }
 }
 
@@ -191,11 +178,15 @@ uint8_t ModeMenu(int mode) {
 
   const char* items[LongestMenu];
   for (int i = 0; i < info.count; ++i) items[i] = info.entries[i].text;
-  MenuSpec menu = SetupMenu(2, 25, 28);
-  menu.count = info.count;
-  menu.items = items;
-  menu.title = info.title;
-  int chosen = MenuSelect(menu);
+  int chosen = MenuSelect({.top = 2,
+                           .left = 25,
+                           .count = info.count,
+                           .width = 28,
+                           .items = items,
+                           .text_attr = Colour(SlotSetupText),
+                           .border_attr = Colour(SlotSetupBorder),
+                           .bordered = true,
+                           .title = info.title});
   uint8_t scan = chosen >= 0 && chosen < info.count ? info.entries[chosen].scan : 0;
 
   if (mode != MenuModeTerminal) {
@@ -212,13 +203,18 @@ uint8_t ModeMenu(int mode) {
 
 void ChooseModeCommand() {
   const int remembered = CurrentMode;
-  MenuSpec menu = SetupMenu(5, 27, 25);
-  menu.count = static_cast<int>(std::size(ModeItems));
-  menu.items = ModeItems;
-  menu.title = " Choose a Mode ";
-  menu.initial = CurrentMode;
+  int initial = CurrentMode;
   for (;;) {
-    int chosen = MenuSelect(menu);
+    int chosen = MenuSelect({.top = 5,
+                             .left = 27,
+                             .count = static_cast<int>(std::size(ModeItems)),
+                             .width = 25,
+                             .items = ModeItems,
+                             .text_attr = Colour(SlotSetupText),
+                             .border_attr = Colour(SlotSetupBorder),
+                             .bordered = true,
+                             .initial = initial,
+                             .title = " Choose a Mode "});
     if (chosen == PreviousScreen) {
       CurrentMode = remembered;
       StatusSetup();
@@ -230,7 +226,7 @@ void ChooseModeCommand() {
     CurrentMode = chosen;
     if (StatusWindow != nullptr) WinClear(StatusWindow);
     if (StatusSetup() == 0) break;
-    menu.initial = chosen;
+    initial = chosen;
   }
   ClockFields();
 }

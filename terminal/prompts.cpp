@@ -15,7 +15,6 @@
 #include "terminal/actions.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
-#include "ui/keys.h"
 #include "ui/lineedit.h"
 #include "ui/window.h"
 
@@ -29,10 +28,6 @@ constexpr int MorseSpeedMax = 100;
 // SOH, control byte, mnemonic, the longest argument (a call sign with a quoted pair at its last
 // place) and ETB.
 constexpr int ChannelFrameSize = 2 + 2 + CallSignLimit + 2 + 1;
-
-bool Cancelled(const char* text) {
-  return text[0] == KeyEsc && text[1] == '\0';
-}
 
 // The leading decimal digits of a text, 0 when there are none; stops growing past 999.
 int LeadingNumber(const char* text) {
@@ -90,10 +85,11 @@ int MorseSpeedPrompt() {
   WinTitle(w, " Enter Speed for Morse ");
   std::snprintf(PromptScratch, sizeof PromptScratch, "%s", MorseSpeedText);
   int speed = 0;
+  LineEditResult result = LineEditEmpty;
   for (;;) {
     WinGoto(w, 0, 0);
-    LineEdit(w, PromptScratch, MorseSpeedLimit);
-    if (PromptScratch[0] == '\0' || Cancelled(PromptScratch)) break;
+    result = LineEdit(w, PromptScratch, MorseSpeedLimit);
+    if (result != LineEditText) break;
     speed = LeadingNumber(PromptScratch);
     if (speed >= MorseSpeedMin && speed <= MorseSpeedMax) break;
     // Asked again with the speed that Enter keeps, so the field shows what it would return.
@@ -103,7 +99,7 @@ int MorseSpeedPrompt() {
     std::snprintf(PromptScratch, sizeof PromptScratch, "%s", MorseSpeedText);
   }
   WinClose(w);
-  if (PromptScratch[0] != '\0' && !Cancelled(PromptScratch)) {
+  if (result == LineEditText) {
     // speed is 4..100 here; the modulo tells the compiler it fits in three digits.
     std::snprintf(MorseSpeedText, sizeof MorseSpeedText, "%2.2u",
                   static_cast<unsigned>(speed) % 1000u);

@@ -17,9 +17,9 @@
 #include "terminal/commands.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/lineedit.h"
-#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
@@ -350,12 +350,12 @@ int QsoLogForm(const char* op_mode) {
       char edit[48];
       std::snprintf(edit, sizeof edit, "%s", text);
       WinGoto(w, i, FormValueCol);
-      LineEdit(w, edit, FormFields[i].width);
-      if (edit[0] == KeyEsc && edit[1] == '\0') {
+      const LineEditResult result = LineEdit(w, edit, FormFields[i].width);
+      if (result == LineEditCancelled) {
         cancelled = true;
-      } else if (edit[0] != '\0') {
+      } else if (result == LineEditText) {
         std::snprintf(text, static_cast<size_t>(FormFields[i].width) + 1, "%s", edit);
-      } else if (LineEditBlankAnswer()) {
+      } else if (result == LineEditBlank) {
         text[0] = '\0';  // blanks typed over it empty the field
       }
       DrawField(w, i, text);
@@ -437,14 +437,10 @@ void MiniLog() {
     WinPuts(w, line);
   }
   for (;;) {
-    uint8_t scan = 0;
-    const uint8_t ascii = KbdPoll(&scan);
-    if (ascii == KeyEsc) break;
-    MouseRead();
-    if (MouseButtons != 0) {
-      MouseWaitRelease();
-      break;
-    }
+    InputTurn turn = InputReadKey();
+    if (turn.ascii == KeyEsc) break;
+    InputReadMouse(w, &turn);
+    if (turn.buttons != 0) break;
     PcIdle(InputIdleMs);
   }
   WinClose(w);

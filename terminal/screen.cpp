@@ -18,6 +18,7 @@
 #include "terminal/divider.h"
 #include "terminal/status.h"
 #include "terminal/upload.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -165,15 +166,16 @@ enum PassEnd { PassDone, PassPoll, PassLeave };
 
 // Steps 1 to 9 of a pass: the key (or the upload's next byte), commands and the transmit line.
 PassEnd KeyStep(bool* active) {
-  uint8_t scan = 0;
-  uint8_t ascii = KbdPoll(&scan);
-  if (ascii != 0 || scan != 0) *active = true;
+  InputTurn turn = InputReadKey();
+  uint8_t ascii = turn.ascii;
+  uint8_t scan = turn.scan;
+  if (InputKey(turn)) *active = true;
+  // While a file is sent the mouse is not read.
   const bool uploading = UploadState.stream != nullptr;
   if (!uploading) {
-    MouseRead();
-    if (MouseButtons != 0) {
-      MouseWaitRelease();
-      TerminalClick(MouseButtons, MouseY, MouseX, &ascii, &scan);
+    InputReadMouse(nullptr, &turn);
+    if (turn.buttons != 0) {
+      TerminalClick(turn.buttons, turn.row, turn.col, &ascii, &scan);
       *active = true;
     }
   }

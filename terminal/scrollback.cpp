@@ -10,6 +10,7 @@
 #include "pc/mouse.h"
 #include "pc/video.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -108,14 +109,14 @@ void ScrollBackView() {
   v.top = LastTop(v);
   Draw(v);
   for (;;) {
-    uint8_t scan = 0;
-    const uint8_t ascii = KbdPoll(&scan);
+    InputTurn turn = InputReadKey();
+    const uint8_t ascii = turn.ascii;
+    const uint8_t scan = turn.scan;
     if (ascii == KeyEsc) break;
-    MouseRead();
-    if (MouseButtons != 0) {
-      MouseWaitRelease();
+    InputReadMouse(nullptr, &turn);
+    if (turn.buttons != 0) {
       // A click on "ESC" at the end of the status line leaves.
-      if (MouseY == v.rows && MouseX >= VideoColumns - 4) break;
+      if (turn.row == v.rows && turn.col >= VideoColumns - 4) break;
       continue;
     }
     if (ascii == 0 && scan != 0) {

@@ -14,6 +14,7 @@
 #include "terminal/dumb.h"
 #include "terminal/screen.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -96,21 +97,15 @@ Ending Listen(TextWindow* w) {
   bool quiet = false;
   uint32_t quiet_from = 0;
   for (;;) {
-    bool active = false;
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii != 0 || scan != 0) active = true;
-    MouseRead();
-    if (MouseButtons != 0) {
-      const uint16_t buttons = MouseButtons;
-      MouseWaitRelease();
-      active = true;
-      if (buttons == MouseButtonLeft && MouseY == ScreenRows - 1) {
-        for (const FooterKey& key : FooterKeys) {
-          if (MouseX >= key.first_col && MouseX <= key.last_col) {
-            ascii = key.ascii;
-            scan = key.scan;
-          }
+    const InputTurn turn = InputRead(nullptr);
+    bool active = InputKey(turn) || turn.buttons != 0;
+    uint8_t ascii = turn.ascii;
+    uint8_t scan = turn.scan;
+    if (turn.pressed == MouseButtonLeft && turn.row == ScreenRows - 1) {
+      for (const FooterKey& key : FooterKeys) {
+        if (turn.col >= key.first_col && turn.col <= key.last_col) {
+          ascii = key.ascii;
+          scan = key.scan;
         }
       }
     }

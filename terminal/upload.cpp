@@ -53,18 +53,16 @@ void HoldKey() {
 }
 
 void UploadMenu() {
-  MenuSpec menu;
-  menu.top = 4;
-  menu.left = 33;
-  menu.width = 17;
-  menu.count = static_cast<int>(std::size(UploadItems));
-  menu.items = UploadItems;
-  menu.text_attr = Colour(SlotSetupText);
-  menu.border_attr = Colour(SlotSetupBorder);
-  menu.bordered = true;
-  menu.initial = 0;
-  menu.title = " Upload Menu ";
-  const int chosen = MenuSelect(menu);
+  const int chosen = MenuSelect({.top = 4,
+                                 .left = 33,
+                                 .count = static_cast<int>(std::size(UploadItems)),
+                                 .width = 17,
+                                 .items = UploadItems,
+                                 .text_attr = Colour(SlotSetupText),
+                                 .border_attr = Colour(SlotSetupBorder),
+                                 .bordered = true,
+                                 .initial = 0,
+                                 .title = " Upload Menu "});
 
   std::FILE* f = nullptr;
   if (chosen >= 0 && chosen < MessageFileCount) {

@@ -5,21 +5,16 @@
 #include <cstring>
 
 #include "config/colours.h"
-#include "pc/clock.h"
 #include "pc/files.h"
-#include "pc/mouse.h"
-#include "pc/system.h"
 #include "pc/video.h"
-#include "ui/keys.h"
+#include "ui/input.h"
 #include "ui/lineedit.h"
-#include "ui/mouse.h"
 #include "ui/video.h"
 #include "ui/window.h"
 
 constexpr int PromptRow = 9;
 constexpr int PromptLongest = static_cast<int>(sizeof PromptScratch) - 2;  // room for a result
 constexpr char MsgBoxFooter[] = " Hit any Key to Continue ";
-constexpr int MsgBoxFooterLength = static_cast<int>(sizeof MsgBoxFooter) - 1;
 
 char PromptScratch[122];
 // The program-name prompt's own text: a path is longer than any message text.
@@ -44,11 +39,7 @@ static const char* TitleFor(int max_len) {
   return PromptTitleOther;
 }
 
-static bool IsEscape(const char* text) {
-  return static_cast<uint8_t>(text[0]) == KeyEsc && text[1] == '\0';
-}
-
-int PromptText(char* buffer, int max_len) {
+LineEditResult PromptEdit(char* buffer, int max_len) {
   max_len = std::clamp(max_len, 1, PromptLongest);
   int height = 1;
   int width = max_len < 25 ? 40 : max_len + 1;
@@ -65,13 +56,16 @@ int PromptText(char* buffer, int max_len) {
   std::memcpy(PromptScratch, buffer, kept);
   PromptScratch[kept] = '\0';
   WinGoto(w, 0, 0);
-  LineEdit(w, PromptScratch, max_len);
+  const LineEditResult result = LineEdit(w, PromptScratch, max_len);
   WinClose(w);
 
-  if (IsEscape(PromptScratch)) return 0;
-  if (PromptScratch[0] == '\0') return max_len;
-  std::memcpy(buffer, PromptScratch, static_cast<size_t>(max_len) + 1);
-  return max_len;
+  if (result == LineEditText) std::memcpy(buffer, PromptScratch, static_cast<size_t>(max_len) + 1);
+  return result;
+}
+
+int PromptText(char* buffer, int max_len) {
+  if (PromptEdit(buffer, max_len) == LineEditCancelled) return 0;
+  return std::clamp(max_len, 1, PromptLongest);
 }
 
 void ProgramNamePrompt(char* buffer, int max_len, const char* title) {
@@ -85,8 +79,7 @@ void ProgramNamePrompt(char* buffer, int max_len, const char* title) {
   std::memcpy(ProgramNameScratch, buffer, kept);
   ProgramNameScratch[kept] = '\0';
   WinGoto(w, 0, 0);
-  LineEdit(w, ProgramNameScratch, max_len);
-  if (ProgramNameScratch[0] != '\0' && !IsEscape(ProgramNameScratch))
+  if (LineEdit(w, ProgramNameScratch, max_len) == LineEditText)
     std::memcpy(buffer, ProgramNameScratch, std::strlen(ProgramNameScratch) + 1);
   WinClose(w);
 }
@@ -103,24 +96,8 @@ void MsgBox(uint8_t text_attr, uint8_t border_attr, int top, int left, int heigh
   WinPuts(w, message);
   WinFooter(w, MsgBoxFooter);
 
-  int footer_row = top + height;
-  int footer_left = left + (width - MsgBoxFooterLength) / 2;
-  for (;;) {
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    if (ascii != 0 || scan != 0) break;
-    // Once the program is ending (a signal, the terminal gone) nobody is left to answer.
-    if (PcEndRequested()) break;
-    MouseRead();
-    if ((MouseButtons & MouseButtonLeft) != 0) {
-      MouseWaitRelease();
-      if (MouseY == footer_row && MouseX >= footer_left &&
-          MouseX <= footer_left + MsgBoxFooterLength - 1)
-        break;
-      continue;
-    }
-    PcIdle(InputIdleMs);
-  }
+  // Once the program is ending (a signal, the terminal gone) nobody is left to answer.
+  InputWaitKeyOrFooter(w, MsgBoxFooter);
   WinClose(w);
 }
 

@@ -66,9 +66,7 @@ std::FILE* FileNamePrompt(int max_len, bool open_file, const char* mode, char* n
     std::memcpy(entry, name, kept);
     entry[kept] = '\0';
     WinGoto(w, 0, 0);
-    LineEdit(w, entry, max_len);
-
-    if (static_cast<uint8_t>(entry[0]) == KeyEsc && entry[1] == '\0') {
+    if (LineEdit(w, entry, max_len) == LineEditCancelled) {
       WinClose(w);
       return nullptr;
     }

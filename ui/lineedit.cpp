@@ -21,9 +21,6 @@
 // Ctrl-P types a DLE, the mark that keeps the next key as a literal control character.
 constexpr uint8_t KeyCtrlP = DLE;
 
-uint8_t PendingKey = 0;
-static bool BlankAnswer = false;
-
 struct Editor {
   TextWindow* w;
   char* text;
@@ -32,6 +29,7 @@ struct Editor {
   int length = 0;
   bool insert = false;
   bool done = false;
+  bool cancelled = false;
 };
 
 static void Rewrite(Editor* e, int old_length, bool wipe);
@@ -41,20 +39,12 @@ static void Literal(Editor* e);
 static void Character(Editor* e, uint8_t ch);
 static void WipeTail(Editor* e);
 
-// Reads the key: PendingKey first when one waits.
-static uint8_t NextKey(uint8_t* scan) {
-  if (PendingKey != 0) {
-    uint8_t key = PendingKey;
-    PendingKey = 0;
-    *scan = 0;
-    return key;
+LineEditResult LineEdit(TextWindow* w, char* buffer, int max_len, uint8_t first_key) {
+  if (buffer == nullptr) return LineEditEmpty;
+  if (w == nullptr || max_len <= 0) {
+    buffer[0] = '\0';  // no field: nothing typed, and the old value stays
+    return LineEditEmpty;
   }
-  return KbdRead(scan);
-}
-
-void LineEdit(TextWindow* w, char* buffer, int max_len) {
-  BlankAnswer = false;
-  if (w == nullptr || buffer == nullptr || max_len <= 0) return;
   Editor e{w, buffer, max_len};
   int start_row = 0, start_col = 0;
   WinWhere(w, &start_row, &start_col);
@@ -68,11 +58,13 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
 
   while (!e.done) {
     uint8_t scan = 0;
-    uint8_t ascii = NextKey(&scan);
+    uint8_t ascii = first_key;
+    if (ascii != 0)
+      first_key = 0;
+    else
+      ascii = KbdRead(&scan);
     if (ascii == KeyEsc) {
-      buffer[0] = static_cast<char>(KeyEsc);
-      buffer[1] = '\0';
-      e.pos = 1;
+      e.cancelled = true;
       e.done = true;
     } else if (ascii == KeyEnter) {
       WipeTail(&e);
@@ -113,15 +105,16 @@ void LineEdit(TextWindow* w, char* buffer, int max_len) {
   }
   VidSetCursorShape(CursorUnderline);
 
+  if (e.cancelled) {
+    buffer[0] = '\0';
+    return LineEditCancelled;
+  }
   // The result ends at the cursor, without trailing blanks.
   int end = e.pos;
   while (end > 0 && (buffer[end - 1] == '\0' || buffer[end - 1] == ' ')) --end;
   buffer[end] = '\0';
-  BlankAnswer = end == 0 && e.pos > 0;
-}
-
-bool LineEditBlankAnswer() {
-  return BlankAnswer;
+  if (end > 0) return LineEditText;
+  return e.pos > 0 ? LineEditBlank : LineEditEmpty;
 }
 
 // Blanks what the field shows after the cursor, which the result leaves out, and puts the cursor
@@ -226,9 +219,4 @@ static void Character(Editor* e, uint8_t ch) {
   e->text[e->length] = '\0';
   WinPutc(e->w, ch, false);
   Rewrite(e, e->length, false);
-}
-
-void LineEditReset() {
-  PendingKey = 0;
-  BlankAnswer = false;
 }

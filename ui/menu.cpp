@@ -7,6 +7,7 @@
 #include "pc/clock.h"
 #include "pc/mouse.h"
 #include "pc/video.h"
+#include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/video.h"
@@ -48,6 +49,10 @@ void NavKey(uint8_t scan, int first_row, int first_col, int col_step, int last_c
             int* col, int* row) {
   for (const NavMove& move : NavMoves)
     if (move.scan == scan) move.apply(first_row, first_col, col_step, last_col, last_row, col, row);
+}
+
+void MenuRowRun(const MenuRow* rows, int count, int chosen) {
+  if (chosen >= 0 && chosen < count && rows[chosen].action != nullptr) rows[chosen].action();
 }
 
 // Writes item i over the whole bar width in attr, at the start of its row.
@@ -96,31 +101,24 @@ int MenuSelect(MenuSpec menu) {
   int left = 0;
   while (chosen < 0) {
     WinGoto(w, current, 0);
-    uint8_t scan = 0;
-    uint8_t ascii = KbdPoll(&scan);
-    MouseRead();
-    bool busy = ascii != 0 || scan != 0;
+    const InputTurn turn = InputRead(nullptr);
+    const uint8_t ascii = turn.ascii;
+    const uint8_t scan = turn.scan;
 
-    if (MouseButtons != 0) {
-      busy = true;
-      MouseWaitRelease();
-      const uint16_t buttons = MouseButtons;
-      if (buttons == ButtonBoth) {
+    if (turn.buttons != 0) {
+      if (turn.buttons == ButtonBoth) {
         chosen = menu.count - 1;
         break;
       }
-      if (buttons != MouseButtonRight && InItems(menu, MouseX, MouseY)) {
-        chosen = MouseY - menu.top;
+      if (turn.buttons != MouseButtonRight && InItems(menu, turn.col, turn.row)) {
+        chosen = turn.row - menu.top;
         break;
       }
-    } else {
-      int col = MouseX / MousePixelsPerCell;
-      int row = MouseY / MousePixelsPerCell;
-      if (InItems(menu, col, row) && row - menu.top != pointer_item && !menu.colour_samples) {
-        DrawBar(w, menu, current, menu.text_attr);
-        current = pointer_item = row - menu.top;
-        DrawBar(w, menu, current, highlight);
-      }
+    } else if (InItems(menu, turn.col, turn.row) && turn.row - menu.top != pointer_item &&
+               !menu.colour_samples) {
+      DrawBar(w, menu, current, menu.text_attr);
+      current = pointer_item = turn.row - menu.top;
+      DrawBar(w, menu, current, highlight);
     }
 
     if (ascii == 0 && scan != 0) {
@@ -138,7 +136,7 @@ int MenuSelect(MenuSpec menu) {
       left = MenuInterrupted;
       break;
     }
-    if (!busy) PcIdle(InputIdleMs);
+    if (!InputKey(turn) && turn.buttons == 0) PcIdle(InputIdleMs);
   }
 
   WinClose(w);

@@ -1,6 +1,8 @@
 #pragma once
 // The highlight-bar menu and the grid navigation of the cursor keys.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct MenuSpec {
@@ -19,6 +21,23 @@ struct MenuSpec {
   // do nothing, as in every menu whose last item leads back.
   bool can_leave = false;
 };
+
+// One row of a menu that carries out what it offers: the label shown and what choosing the row
+// does (nothing for the row that leads back). A table of rows is in display order.
+struct MenuRow {
+  const char* label = nullptr;
+  void (*action)() = nullptr;
+};
+
+// The labels of a table of rows, in its order, for MenuSpec::items.
+template <std::size_t N>
+constexpr std::array<const char*, N> MenuLabels(const MenuRow (&rows)[N]) {
+  std::array<const char*, N> labels{};
+  for (std::size_t i = 0; i < N; ++i) labels[i] = rows[i].label;
+  return labels;
+}
+// Carries out row chosen of a table of count rows; an index outside it does nothing.
+void MenuRowRun(const MenuRow* rows, int count, int chosen);
 
 constexpr int MenuLeft = -1;
 constexpr int MenuInterrupted = -2;

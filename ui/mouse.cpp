@@ -46,9 +46,10 @@ static uint16_t StuckY = 0;
 // wait also ends on a key, a move to another cell, or after ReleaseWaitMs, so a lost release never
 // stops the program. MouseButtons becomes every button seen down: a left press and a right press
 // while it is held are both buttons, as terminals report one button an event.
-void MouseWaitRelease() {
+MouseClick MouseWaitRelease() {
   const uint32_t start = PcMillis();
-  uint16_t seen = MouseButtons;
+  const uint16_t pressed = MouseButtons;
+  uint16_t seen = pressed;
   const uint16_t press_x = MouseX, press_y = MouseY;
   for (;;) {
     uint16_t buttons = 0, x = 0, y = 0;
@@ -70,9 +71,10 @@ void MouseWaitRelease() {
     const uint32_t waited = PcMillis() - start;
     PcIdle(ReleaseWaitMs - waited);
   }
-  MouseButtons = seen;
-  MouseX = static_cast<uint16_t>(press_x / MousePixelsPerCell);
-  MouseY = static_cast<uint16_t>(press_y / MousePixelsPerCell);
+  return MouseClick{.buttons = seen,
+                    .pressed = pressed,
+                    .row = press_y / MousePixelsPerCell,
+                    .col = press_x / MousePixelsPerCell};
 }
 
 void MouseRead() {

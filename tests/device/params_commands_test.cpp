@@ -213,7 +213,6 @@ TEST_F(ParamEditTest, DecimalEntries) {
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], c.sent);
     EXPECT_EQ(HeadlessPending(), 0u);
-    EXPECT_EQ(PendingKey, 0);
   }
 }
 
@@ -236,7 +235,6 @@ TEST_F(ParamEditTest, ALetterOnADecimalFieldDoesNothing) {
   EXPECT_STREQ(PacketValues[19], "03");
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(HeadlessPending(), 2u);  // no key was read
-  EXPECT_EQ(PendingKey, 0);
 }
 
 TEST_F(ParamEditTest, HexEntries) {
@@ -377,7 +375,6 @@ TEST_F(ParamEditTest, TextEntries) {
     ParamUpper(value);
     EXPECT_STREQ(value, c.after);
     EXPECT_EQ(HeadlessPending(), 0u);
-    EXPECT_EQ(PendingKey, 0);
   }
 }
 

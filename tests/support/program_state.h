@@ -35,7 +35,6 @@ inline void ResetProgramState(uint32_t idle_limit_ms = 60000) {
   ErrorsReset();
   FramesReset();
   StartReset();
-  LineEditReset();
   MouseStateReset();
   StatusReset();
   CommandsReset();

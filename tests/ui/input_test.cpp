@@ -1,5 +1,6 @@
 // Keyboard and mouse: the key pair, waiting for a key, the mouse set-up and the click convention.
 
+#include "ui/input.h"
 #include "pc/clock.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -69,20 +70,20 @@ TEST_F(UiTest, ClickIsTakenWhereThePressWasSeen) {
   HeadlessPushDelay(40);  // held for a while, then let go somewhere else
   HeadlessPushAction([] { HeadlessMouseState(0, 60, 20); });
   uint32_t start = PcMillis();
-  MouseWaitRelease();
+  const MouseClick click = MouseWaitRelease();
   EXPECT_GE(PcMillis() - start, 40u);
-  EXPECT_EQ(MouseX, 12);
-  EXPECT_EQ(MouseY, 7);
-  EXPECT_EQ(MouseButtons, 1);
+  EXPECT_EQ(click.col, 12);
+  EXPECT_EQ(click.row, 7);
+  EXPECT_EQ(click.buttons, 1);
 }
 
 TEST_F(UiTest, BothButtonsTogetherAreThree) {
   HeadlessMouseClick(3, 40, 10);
   MouseRead();
   EXPECT_EQ(MouseButtons, 3);
-  MouseWaitRelease();
-  EXPECT_EQ(MouseX, 40);
-  EXPECT_EQ(MouseY, 10);
+  const MouseClick click = MouseWaitRelease();
+  EXPECT_EQ(click.col, 40);
+  EXPECT_EQ(click.row, 10);
   MouseRead();
   EXPECT_EQ(MouseButtons, 0);
 }
@@ -94,11 +95,11 @@ TEST_F(UiTest, ALostReleaseEndsTheWaitAndIsNotClickedAgain) {
   MouseRead();
   ASSERT_EQ(MouseButtons, 1);
   const uint32_t start = PcMillis();
-  MouseWaitRelease();
+  const MouseClick click = MouseWaitRelease();
   EXPECT_GE(PcMillis() - start, 1000u);
   EXPECT_LT(PcMillis() - start, 1500u);
-  EXPECT_EQ(MouseX, 12);
-  EXPECT_EQ(MouseY, 7);
+  EXPECT_EQ(click.col, 12);
+  EXPECT_EQ(click.row, 7);
   MouseRead();
   EXPECT_EQ(MouseButtons, 0);
   HeadlessMouseState(1, 30, 9);  // a new press elsewhere is a click again
@@ -125,8 +126,41 @@ TEST_F(UiTest, ARightPressWhileTheLeftIsHeldIsBothButtons) {
   HeadlessPushAction([] { HeadlessMouseState(3, 40, 10); });
   HeadlessPushDelay(20);
   HeadlessPushAction([] { HeadlessMouseState(0, 40, 10); });
-  MouseWaitRelease();
-  EXPECT_EQ(MouseButtons, 3);
+  const MouseClick click = MouseWaitRelease();
+  EXPECT_EQ(click.buttons, 3);
+  EXPECT_EQ(click.pressed, 1);
+}
+
+// One turn gives the key and the click in the cells of the window named, or of the screen; the
+// shared position stays in the driver's pixels.
+TEST_F(UiTest, AnInputTurnGivesTheKeyAndTheClickInWindowCells) {
+  TextWindow* w = WinOpen(5, 10, 4, 20, 1, 0x1B, 0x12);
+  HeadlessPushKeys("a");
+  HeadlessMouseClick(1, 12, 7);
+  InputTurn turn = InputRead(w);
+  EXPECT_EQ(turn.ascii, 'a');
+  EXPECT_EQ(turn.buttons, 1);
+  EXPECT_EQ(turn.row, 2);
+  EXPECT_EQ(turn.col, 2);
+  EXPECT_EQ(MouseX, 12 * 8);
+  EXPECT_EQ(MouseY, 7 * 8);
+  EXPECT_TRUE(InputLeftClickOn(turn, 2, 2, 2));
+  EXPECT_FALSE(InputLeftClickOn(turn, 2, 3, 9));
+
+  turn = InputRead(w);  // nothing: the pointer rests where the click left it
+  EXPECT_TRUE(InputQuiet(turn));
+  EXPECT_EQ(turn.buttons, 0);
+  EXPECT_EQ(turn.row, 2);
+  EXPECT_EQ(turn.col, 2);
+
+  HeadlessMouseClick(2, 40, 9);  // on the bottom border, in screen cells without a window
+  turn = InputRead(nullptr);
+  EXPECT_FALSE(InputKey(turn));
+  EXPECT_EQ(turn.buttons, 2);
+  EXPECT_EQ(turn.row, 9);
+  EXPECT_EQ(turn.col, 40);
+  EXPECT_FALSE(InputLeftClickOn(turn, 9, 0, 79));
+  WinClose(w);
 }
 
 // A screen that does not read the mouse (a prompt waiting in KbdRead) drops a click made while it

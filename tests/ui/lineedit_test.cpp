@@ -35,8 +35,8 @@ struct EditCase {
 
 const EditCase EditCases[] = {
     {"Enter at once gives an empty text", "ABC", 40, {Enter}, "", 0, 0},
-    {"Escape", "ABC", 40, {Esc}, "\x1b", 0, 0},
-    {"Escape after editing", "ABC", 40, Typed("xy") + std::vector{Esc}, "\x1b", 0, 0},
+    {"Escape", "ABC", 40, {Esc}, "", 0, 0},
+    {"Escape after editing", "ABC", 40, Typed("xy") + std::vector{Esc}, "", 0, 0},
     {"typing over the start drops the rest", "ABC", 40, Typed("xy") + std::vector{Enter}, "xy", 0,
      0},
     {"Right keeps the next starting character", "ABC", 40, Typed("xy") + std::vector{Right, Enter},
@@ -245,14 +245,47 @@ TEST_F(LineEditTest, CursorRunsOnAcrossRowsOfTheField) {
   WinClose(two);
 }
 
-TEST_F(LineEditTest, PendingKeyIsTakenFirstAndCleared) {
+// The result says how the edit ended; the buffer holds a text only for LineEditText.
+TEST_F(LineEditTest, ResultSaysHowTheEditEnded) {
+  const struct {
+    const char* name;
+    const char* start;
+    std::vector<KeyEvent> keys;
+    LineEditResult result;
+  } cases[] = {
+      {"Enter at once", "ABC", {Enter}, LineEditEmpty},
+      {"Enter at once on an empty field", "", {Enter}, LineEditEmpty},
+      {"Escape", "ABC", {Esc}, LineEditCancelled},
+      {"Escape after editing", "ABC", Typed("xy") + std::vector{Esc}, LineEditCancelled},
+      {"blanks typed over the start", "ABC", Typed("   ") + std::vector{Enter}, LineEditBlank},
+      {"Right over blanks of the start", "  A", {Right, Enter}, LineEditBlank},
+      {"a text", "ABC", {Right, Enter}, LineEditText},
+      {"a Ctrl-P Escape pair is a text", "", {CtrlP, Esc, Enter}, LineEditText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(buffer, c.start);
+    WinGoto(w, 0, 0);
+    PushKeys(c.keys);
+    EXPECT_EQ(LineEdit(w, buffer, 40), c.result);
+    if (c.result != LineEditText) {
+      EXPECT_STREQ(buffer, "");
+    }
+    EXPECT_EQ(HeadlessPending(), 0u);
+    WinClear(w);
+  }
+}
+
+TEST_F(LineEditTest, FirstKeyIsTakenAsTyped) {
   std::strcpy(buffer, "ABC");
   WinGoto(w, 0, 0);
-  PendingKey = 'Q';
   PushKeys({Enter});
-  LineEdit(w, buffer, 40);
+  EXPECT_EQ(LineEdit(w, buffer, 40, 'Q'), LineEditText);
   EXPECT_STREQ(buffer, "Q");
-  EXPECT_EQ(PendingKey, 0);
+  // An Escape as the first key cancels before anything is read.
+  PushKeys({Enter});
+  EXPECT_EQ(LineEdit(w, buffer, 40, KeyEsc), LineEditCancelled);
+  EXPECT_EQ(HeadlessPending(), 1u);
 }
 
 TEST_F(LineEditTest, StartingTextLongerThanTheFieldIsCut) {

@@ -29,7 +29,6 @@ class UiTest : public ::testing::Test {
     ColourSchemeSelect(false);
     MailboxOpen = false;
     QuietErrors = false;
-    PendingKey = 0;
     RxFrame = ReceivedFrame{};
     ScreenInit(7, false);
   }
