@@ -15,33 +15,28 @@ namespace {
 constexpr int Top = 9, Left = 1, Height = 7, Width = 78;
 constexpr int LastRow = 6;
 constexpr int LastCol = 76;
-constexpr int FieldStep = 19;
 constexpr int HelpFirstTopic = 63;
 
-int FieldCol(int field) {
-  return FieldStep * field + FieldValueOffset;
-}
-
 void PutValue(TextWindow* w, int place) {
-  SetupPutField(w, place / 4, FieldCol(place % 4), HfValues[place], HfTable[place].width);
+  SetupPutField(w, place / 4, SetupFieldCol(place % 4), HfValues[place], HfTable[place].width);
 }
 
 void Draw(TextWindow* w) {
   for (int place = 0; place < HfCount; ++place) {
-    SetupPutField(w, place / 4, FieldStep * (place % 4), HfTable[place].name, 0);
+    SetupPutField(w, place / 4, SetupFieldStep * (place % 4), HfTable[place].name, 0);
     PutValue(w, place);
   }
 }
 
 int ColStep(int) {
-  return FieldStep;
+  return SetupFieldStep;
 }
 
 int Snap(int row, int* col) {
   const int c = *col;
-  int field = c < 19 ? 0 : c < 38 ? 1 : c < 57 ? 2 : 3;
+  int field = SetupFieldOfCol(c);
   if (row == LastRow && field > 1) field = 1;
-  *col = FieldCol(field);
+  *col = SetupFieldCol(field);
   return 4 * row + field;
 }
 

@@ -13,16 +13,11 @@ namespace {
 constexpr int Top = 1, Left = 1, Height = 16, Width = 78;
 constexpr int LastRow = 15;
 constexpr int LastCol = 76;
-constexpr int FieldStep = 19;
 constexpr int TimersRow = 14;   // BEACON mode and interval, PACTIME mode and interval
 constexpr int MfilterRow = 15;  // the four MFILTER bytes
 constexpr int MfilterStep = 4;
 constexpr int HelpFirstTopic = 6;  // places 0 to 53
 constexpr int HelpBeacon = 60, HelpPactime = 61, HelpMfilter = 62;
-
-int FieldCol(int field) {
-  return FieldStep * field + FieldValueOffset;
-}
 
 // The place whose mnemonic, limits and name a place uses: the mode for the timers' intervals,
 // the first byte for MFILTER.
@@ -39,10 +34,10 @@ void PlaceCell(int place, int* row, int* col) {
     *col = FieldValueOffset + MfilterStep * (place - PlaceMfilter);
   } else if (place >= PlaceBeaconMode) {
     *row = TimersRow;
-    *col = FieldCol(place - PlaceBeaconMode);
+    *col = SetupFieldCol(place - PlaceBeaconMode);
   } else {
     *row = place / 4;
-    *col = FieldCol(place % 4);
+    *col = SetupFieldCol(place % 4);
   }
 }
 
@@ -68,7 +63,7 @@ void Draw(TextWindow* w) {
 }
 
 int ColStep(int row) {
-  return row == MfilterRow ? MfilterStep : FieldStep;
+  return row == MfilterRow ? MfilterStep : SetupFieldStep;
 }
 
 int Snap(int row, int* col) {
@@ -78,9 +73,9 @@ int Snap(int row, int* col) {
     *col = FieldValueOffset + MfilterStep * byte;
     return PlaceMfilter + byte;
   }
-  int field = c < 19 ? 0 : c < 38 ? 1 : c < 57 ? 2 : 3;
+  int field = SetupFieldOfCol(c);
   if (row == 13 && field > 1) field = 1;
-  *col = FieldCol(field);
+  *col = SetupFieldCol(field);
   if (row == TimersRow) return PlaceBeaconMode + field;
   return 4 * row + field;
 }
