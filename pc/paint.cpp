@@ -79,14 +79,15 @@ static void ShowCursor(Painter* p, RenderCursorStyle style) {
   if (p->caps.ss != nullptr) {
     // The shape is sent when it changes; a cursor shown again after a hide keeps the one it had.
     if (!p->shape_used || style != p->shape_sent) {
-      p->out += TermExpand(p->caps.ss, style == RenderCursorBlock ? 1 : 3);  // blinking, as on the PC
+      p->out +=
+          TermExpand(p->caps.ss, style == RenderCursorBlock ? 1 : 3);  // blinking, as on the PC
       p->shape_used = true;
       p->shape_sent = style;
     }
     AddCap(p, p->caps.cnorm);
   } else {
-    AddCap(p, style == RenderCursorBlock && p->caps.cvvis != nullptr ? p->caps.cvvis
-                                                                     : p->caps.cnorm);
+    AddCap(p,
+           style == RenderCursorBlock && p->caps.cvvis != nullptr ? p->caps.cvvis : p->caps.cnorm);
   }
 }
 
@@ -140,10 +141,12 @@ static std::string Along(const Painter& p, int from, int to, int screen_rows, bo
   const PaintCaps& caps = p.caps;
   std::string options[3];
   // The cursor keys stop at the scroll region's margins when they start inside them.
-  bool stepping = p.region_top >= 0 && (to < from ? from < p.region_top || to >= p.region_top
-                                                  : from > p.region_bottom || to <= p.region_bottom);
+  bool stepping =
+      p.region_top >= 0 && (to < from ? from < p.region_top || to >= p.region_top
+                                      : from > p.region_bottom || to <= p.region_bottom);
   if (stepping && to == from - 1 && caps.cuu1 != nullptr) options[0] = caps.cuu1;
-  if (stepping) options[1] = to < from ? Counted(caps.cuu, from - to) : Counted(caps.cud, to - from);
+  if (stepping)
+    options[1] = to < from ? Counted(caps.cuu, from - to) : Counted(caps.cud, to - from);
   options[2] = Counted(caps.vpa, to);
   std::string best = Shortest(options, std::size(options));
   // A line feed one row down, where it does not scroll.
@@ -268,8 +271,7 @@ static void PaintRowChanges(Painter* p, const VideoBuffer& next, const RenderCha
   }
   for (size_t at = begin; at < tail; at++) {
     int col = changes[at].col;
-    if (p->out_row == row && p->out_col < col && col - p->out_col <= GapCells &&
-        p->out_col >= 0) {
+    if (p->out_row == row && p->out_col < col && col - p->out_col <= GapCells && p->out_col >= 0) {
       // Rewrite the unchanged cells in between rather than move the cursor over them: next
       // holds what the terminal shows there.
       for (int fill = p->out_col; fill < col; fill++) PutCell(p, next.cells[page_row][fill]);
@@ -313,8 +315,7 @@ void PaintPage(Painter* p, const VideoBuffer& next, const RenderScroll& scroll, 
     while (early < count && changes[early].row < moved_foot) early++;
     early_end = early;
     while (early_end < count && changes[early_end].row == moved_foot) early_end++;
-    PaintRowChanges(p, next, changes, early, early_end, scroll.distance, screen_rows,
-                    screen_cols);
+    PaintRowChanges(p, next, changes, early, early_end, scroll.distance, screen_rows, screen_cols);
   }
   if (scrolling) SendScroll(p, scroll, vacated, screen_rows);
   // Changes come row by row, left to right.

@@ -81,7 +81,9 @@ std::string TermExpand(const char* cap, int p1, int p2) {
     if (op == '\0') break;
     ++at;
     switch (op) {
-      case '%': out += '%'; break;
+      case '%':
+        out += '%';
+        break;
       case 'c': {
         int value = pop();
         char byte = static_cast<char>(value == 0 ? 0x80 : value);  // 0 would end the string
@@ -114,33 +116,78 @@ std::string TermExpand(const char* cap, int p1, int p2) {
         if (*at == '}') ++at;
         break;
       }
-      case 'l': pop(); stack.push_back(0); break;
-      case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^':
-      case '=': case '<': case '>': case 'A': case 'O': {
+      case 'l':
+        pop();
+        stack.push_back(0);
+        break;
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case 'm':
+      case '&':
+      case '|':
+      case '^':
+      case '=':
+      case '<':
+      case '>':
+      case 'A':
+      case 'O': {
         int b = pop();
         int a = pop();
         int result = 0;
         switch (op) {
-          case '+': result = a + b; break;
-          case '-': result = a - b; break;
-          case '*': result = a * b; break;
-          case '/': result = b != 0 ? a / b : 0; break;
-          case 'm': result = b != 0 ? a % b : 0; break;
-          case '&': result = a & b; break;
-          case '|': result = a | b; break;
-          case '^': result = a ^ b; break;
-          case '=': result = a == b; break;
-          case '<': result = a < b; break;
-          case '>': result = a > b; break;
-          case 'A': result = a && b; break;
-          case 'O': result = a || b; break;
-          default: break;
+          case '+':
+            result = a + b;
+            break;
+          case '-':
+            result = a - b;
+            break;
+          case '*':
+            result = a * b;
+            break;
+          case '/':
+            result = b != 0 ? a / b : 0;
+            break;
+          case 'm':
+            result = b != 0 ? a % b : 0;
+            break;
+          case '&':
+            result = a & b;
+            break;
+          case '|':
+            result = a | b;
+            break;
+          case '^':
+            result = a ^ b;
+            break;
+          case '=':
+            result = a == b;
+            break;
+          case '<':
+            result = a < b;
+            break;
+          case '>':
+            result = a > b;
+            break;
+          case 'A':
+            result = a && b;
+            break;
+          case 'O':
+            result = a || b;
+            break;
+          default:
+            break;
         }
         stack.push_back(result);
         break;
       }
-      case '!': stack.push_back(!pop()); break;
-      case '~': stack.push_back(~pop()); break;
+      case '!':
+        stack.push_back(!pop());
+        break;
+      case '~':
+        stack.push_back(~pop());
+        break;
       case 'i':
         if (!incremented) {
           incremented = true;
@@ -148,13 +195,18 @@ std::string TermExpand(const char* cap, int p1, int p2) {
           params[1]++;
         }
         break;
-      case '?': break;
+      case '?':
+        break;
       case 't':
         if (pop() == 0) at = SkipPart(at, true);
         break;
-      case 'e': at = SkipPart(at, false); break;
-      case ';': break;
-      default: break;
+      case 'e':
+        at = SkipPart(at, false);
+        break;
+      case ';':
+        break;
+      default:
+        break;
     }
   }
   return out;

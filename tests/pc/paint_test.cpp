@@ -70,8 +70,8 @@ std::vector<RenderChange> ChangesOf(const VideoBuffer& next) {
   for (int row = 0; row < next.rows; row++) {
     for (int col = 0; col < VideoColumns; col++) {
       if (next.cells[row][col] == VideoCell{}) continue;
-      changes.push_back(RenderChange{static_cast<uint8_t>(row), static_cast<uint8_t>(col),
-                                     next.cells[row][col]});
+      changes.push_back(
+          RenderChange{static_cast<uint8_t>(row), static_cast<uint8_t>(col), next.cells[row][col]});
     }
   }
   return changes;
@@ -79,7 +79,8 @@ std::vector<RenderChange> ChangesOf(const VideoBuffer& next) {
 
 // Paints the given changes of next (no scroll), the cursor hidden unless cursor says otherwise,
 // and returns the bytes.
-std::string Paint(Painter* painter, const VideoBuffer& next, const std::vector<RenderChange>& changes,
+std::string Paint(Painter* painter, const VideoBuffer& next,
+                  const std::vector<RenderChange>& changes,
                   RenderCursorStyle cursor = RenderCursorHidden, bool clear = false) {
   painter->out.clear();
   PaintPage(painter, next, RenderScroll{}, VideoCell{}, changes.data(), changes.size(), cursor,
@@ -106,8 +107,7 @@ TEST(PaintSgr, LooksOfPcAttributes) {
       {"xterm-256, red on cyan", Xterm(), Colours256, 0x34, "\033(B\033[m\033[31m\033[46m"},
       {"xterm-256, blinking white on red", Xterm(), Colours256, 0xCF,
        "\033(B\033[m\033[5m\033[97m\033[41m"},
-      {"8 colours, bright is bold", Xterm(), Colours8, 0x1E,
-       "\033(B\033[m\033[1m\033[33m\033[44m"},
+      {"8 colours, bright is bold", Xterm(), Colours8, 0x1E, "\033(B\033[m\033[1m\033[33m\033[44m"},
       {"vt100, black on light grey is reverse", Vt100(), Monochrome, 0x70, "\033[m\033[7m"},
       {"vt100, blue on black is underline", Vt100(), Monochrome, 0x01, "\033[m\033[4m"},
       {"vt100, bright is bold", Vt100(), Monochrome, 0x0F, "\033[m\033[1m"},
