@@ -272,7 +272,7 @@ int ParamBuildText(const char* mnemonic, const char* text) {
 }
 
 int ParamBuildMbx() {
-  Begin("MB");
+  Begin(MessageTable[MessageMBX].mnemonic);
   Append(Messages.mbx1, sizeof Messages.mbx1 - 1);
   Append(" ");
   Append(Messages.mbx2, sizeof Messages.mbx2 - 1);

@@ -75,32 +75,73 @@ enum HfPlaceIndex : int {
 };
 enum FaxPlaceIndex : int { PlaceNAVMSG = 19, PlaceNAVSTN = 22, PlaceSENDPAC = 27 };
 
-// The message group.
+// The message group: five texts, the two MBX calls and four address lists. MessageTable is its
+// master copy, in display order (that of the Message Setup Screen and of the mnemonics); the
+// texts and calls sit in fixed-capacity buffers sized from it.
+enum MessageKind : uint8_t {
+  MessageKindText,  // one text, sent with its trailing blanks removed
+  MessageKindMbx,   // two calls, sent together
+  MessageKindList,  // an address list: a mode and call slots
+};
+struct MessagePlace {
+  const char* name;      // display name
+  const char* mnemonic;  // two characters
+  MessageKind kind;
+  int capacity;         // bytes of the buffer (of each call), its NUL included
+  int file_bytes;       // bytes in the defaults file's binary part (of each call); 0 for a list
+  int entry_max;        // most characters an entry on the screen takes (each call; a slot's call)
+  const char* builtin;  // built-in text (the first call; a list's mode)
+};
+enum MessageIndex : int {
+  MessageUNPROTO,
+  MessageBTEXT,
+  MessageCTEXT,
+  MessageAAB,
+  MessageMBX,
+  MessageMDPRMPT,
+  MessageCFROM,
+  MessageDFROM,
+  MessageMFROM,
+  MessageMTO,
+  MessageCount,
+};
+constexpr MessagePlace MessageTable[MessageCount] = {
+    {"UNPROTO", "UN", MessageKindText, 121, 120, 119, "CQ"},
+    {"BTEXT", "BT", MessageKindText, 121, 120, 119, "%"},
+    {"CTEXT", "CT", MessageKindText, 121, 120, 119, "%"},
+    {"AAB", "AU", MessageKindText, 25, 24, 24, "%"},
+    {"MBX", "MB", MessageKindMbx, 11, 11, 10, "None"},
+    {"MDPRMPT", "Mp", MessageKindText, 81, 80, 79, "Enter Message, ^Z (CTRL-Z) to End"},
+    {"CFROM", "CF", MessageKindList, 5, 0, 10, "All "},
+    {"DFROM", "DF", MessageKindList, 5, 0, 10, "All "},
+    {"MFROM", "MF", MessageKindList, 5, 0, 10, "All "},
+    {"MTO", "MT", MessageKindList, 5, 0, 10, "None"},
+};
+
 constexpr int AddressSlots = 8;
 constexpr int AddressSlotsSent = 6;  // at most this many slots go out in a list command
 struct AddressList {
-  char mode[5] = "All ";
-  char calls[AddressSlots][11] = {};  // ten blanks when never set
+  char mode[MessageTable[MessageCFROM].capacity] = "All ";
+  char calls[AddressSlots][MessageTable[MessageCFROM].entry_max + 1] = {};  // blanks when never set
 };
 struct MessageGroup {
-  char unproto[121];
-  char btext[121];
-  char ctext[121];
-  char aab[25];
-  char mbx1[11];
-  char mbx2[11];
-  char mdprmpt[81];
+  char unproto[MessageTable[MessageUNPROTO].capacity];
+  char btext[MessageTable[MessageBTEXT].capacity];
+  char ctext[MessageTable[MessageCTEXT].capacity];
+  char aab[MessageTable[MessageAAB].capacity];
+  char mbx1[MessageTable[MessageMBX].capacity];
+  char mbx2[MessageTable[MessageMBX].capacity];
+  char mdprmpt[MessageTable[MessageMDPRMPT].capacity];
   AddressList cfrom, dfrom, mfrom, mto;
-  char navmsg_list[14];
+  char navmsg_list[14];  // the FAX group's NAVMSG and NAVSTN lists
   char navstn_list[14];
 };
 extern MessageGroup Messages;
-// Built-in modes of the address lists, in the order CFROM, DFROM, MFROM, MTO.
-extern const char* const AddressBuiltinModes[4];
 
-// Mnemonics of the message group in their order: UN, BT, CT, AU, MB, Mp, CF, DF, MF, MT.
-constexpr int MessageMnemonicCount = 10;
-extern const char* const MessageMnemonics[MessageMnemonicCount];
+// The buffer of a text place (MessageKindText), or of the MBX's first call; nullptr for a list.
+char* MessageBuffer(int index);
+// The address list of a list place (MessageKindList), or nullptr.
+AddressList* MessageList(int index);
 
 // Puts every value back to its built-in text. The values hold the built-ins from program start.
 void ParamsReset();

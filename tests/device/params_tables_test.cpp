@@ -258,7 +258,7 @@ TEST(ParamTables, MessageGroupBuiltIns) {
     for (const auto& call : l.list->calls) EXPECT_STREQ(call, "          ");
   }
   const char* mnemonics[] = {"UN", "BT", "CT", "AU", "MB", "Mp", "CF", "DF", "MF", "MT"};
-  for (int i = 0; i < MessageMnemonicCount; ++i) EXPECT_STREQ(MessageMnemonics[i], mnemonics[i]);
+  for (int i = 0; i < MessageCount; ++i) EXPECT_STREQ(MessageTable[i].mnemonic, mnemonics[i]);
 }
 
 TEST(ParamTables, ResetPutsBackWhatWasChanged) {
