@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-struct TextWindow;
-
 enum ParamKind : uint8_t {
   KindNone,        // a blank place of the FAX group
   KindSwitch,      // "ON " / "OFF"
@@ -183,6 +181,12 @@ int ParamBuild(ParamGroup group, int place);
 int ParamBuildAddress(const char* mnemonic, const AddressList& list);
 int ParamBuildText(const char* mnemonic, const char* text);
 int ParamBuildMbx();
+// The command of a number just edited: the mnemonic and value (after a "$" when hex); BEACON and
+// PACTIME ("BE", "PT") put the first letter of previous_value, their mode, and a blank before it;
+// MFILTER ("MI") sends all four of its bytes in place of value.
+int ParamBuildNumber(const char* mnemonic, const char* previous_value, const char* value, bool hex);
+// A hexadecimal number (after blanks) of text into *number; false when there is none.
+bool ParamReadHex(const char* text, long* number);
 // Sends what CommandBuffer holds with SendCommand; returns its error code.
 int ParamSendBuffer();
 // ParamBuild and send; returns the error code.
@@ -198,25 +202,11 @@ const char* const* ParamListOf(ParamKind kind);
 // a text that is in no list is left alone and the bare mnemonic, a query, is sent.
 int ParamStep(const char* mnemonic, char* value, const char* companion);
 
-// Reads a number typed into the field at (row, col) of w and sends the place's command.
-// first_key 0 means none; on a decimal field a first key that is not a digit does nothing. The
-// entry replaces value when it lies in min..max (written zero-padded to the field width, hex in
-// upper case); otherwise, and on Escape, the old value is sent again. previous_value is the mode
-// for the BEACON and PACTIME intervals ("BE", "PT") and is not read otherwise. When the
-// controller refuses the command an error box titled with the display name of title_place, a
-// place of title_group, follows SendCommand's own: MFILTER uses 58, the intervals their mode's
-// place (54 or 56), so the terminal's beacon interval passes 54 in the packet group.
-void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int title_place,
-                     ParamKind kind, int max, int min, const char* mnemonic,
-                     const char* previous_value, char* value, ParamGroup title_group = GroupPacket);
-
-// Reads a text typed into the field at (row, col) of w: Escape as first key, an empty entry and
-// Escape leave value alone; otherwise value becomes the entry padded with blanks to width
-// characters (value holds width + 1 bytes). first_key 0 means none. Nothing is sent: the caller
-// upper-cases the value (ParamUpper) and sends its command.
-void ParamEditText(TextWindow* w, int row, int col, int width, uint8_t first_key, char* value);
-
 // Limits of a decimal place (minimum 0 where none is set; 0 and 0 for places of other kinds).
 // The BEACON and PACTIME intervals are asked for with the place of their mode (54 or 56).
-void PacketLimits(int place, int* max, int* min);
-void HfLimits(int place, int* max, int* min);
+struct ParamLimits {
+  int min = 0;
+  int max = 0;
+};
+ParamLimits PacketLimits(int place);
+ParamLimits HfLimits(int place);

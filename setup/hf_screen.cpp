@@ -5,6 +5,7 @@
 
 #include "device/params.h"
 #include "link/frames.h"
+#include "setup/field_edit.h"
 #include "setup/screen_parts.h"
 #include "setup/screens.h"
 #include "ui/keys.h"
@@ -63,10 +64,18 @@ void Act(TextWindow* w, int row, int col, int place, uint8_t ascii) {
   char* value = HfValues[place];
   if (p.kind == KindDecimal) {
     if (ascii < '0' || ascii > '9') return;
-    int max = 0, min = 0;
-    HfLimits(place, &max, &min);
-    ParamEditNumber(w, row, col, ascii, place, KindDecimal, max, min, p.mnemonic, nullptr, value,
-                    GroupHf);
+    const ParamLimits limits = HfLimits(place);
+    ParamEditNumber({.w = w,
+                     .row = row,
+                     .col = col,
+                     .first_key = ascii,
+                     .kind = KindDecimal,
+                     .min = limits.min,
+                     .max = limits.max,
+                     .mnemonic = p.mnemonic,
+                     .value = value,
+                     .title_place = place,
+                     .title_group = GroupHf});
   } else if (p.kind == KindText) {
     ParamEditText(w, row, col, p.width, ascii, value);
     ParamUpper(value);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device/params.h"
+#include "setup/field_edit.h"
 #include "setup/screen_parts.h"
 #include "setup/screens.h"
 #include "ui/keys.h"
@@ -103,13 +104,31 @@ void Act(TextWindow* w, int row, int col, int place, uint8_t ascii) {
   const char* mnemonic = PacketTable[named].mnemonic;
 
   if (place >= PlaceMfilter) {
-    ParamEditNumber(w, row, col, ascii, PlaceMfilter, KindHex, 0xFF, 0, mnemonic, nullptr, value);
+    ParamEditNumber({.w = w,
+                     .row = row,
+                     .col = col,
+                     .first_key = ascii,
+                     .kind = KindHex,
+                     .min = 0,
+                     .max = 0xFF,
+                     .mnemonic = mnemonic,
+                     .value = value,
+                     .title_place = PlaceMfilter});
   } else if (p.kind == KindDecimal) {
     if (!IsDigit(ascii)) return;
-    int max = 0, min = 0;
-    PacketLimits(named, &max, &min);
+    const ParamLimits limits = PacketLimits(named);
     const char* previous = place > 0 ? PacketValues[place - 1] : nullptr;
-    ParamEditNumber(w, row, col, ascii, named, KindDecimal, max, min, mnemonic, previous, value);
+    ParamEditNumber({.w = w,
+                     .row = row,
+                     .col = col,
+                     .first_key = ascii,
+                     .kind = KindDecimal,
+                     .min = limits.min,
+                     .max = limits.max,
+                     .mnemonic = mnemonic,
+                     .previous_value = previous,
+                     .value = value,
+                     .title_place = named});
   } else if (p.kind == KindText) {
     ParamEditText(w, row, col, p.width, ascii, value);
     ParamUpper(value);
