@@ -88,6 +88,14 @@ std::string Paint(Painter* painter, const VideoBuffer& next,
   return painter->out;
 }
 
+// Scrolls the band of a blank page, nothing else changed and the cursor hidden; returns the bytes.
+std::string Scroll(Painter* painter, const RenderScroll& band) {
+  VideoBuffer next;
+  painter->out.clear();
+  PaintPage(painter, next, band, VideoCell{}, nullptr, 0, RenderCursorHidden, false, 25, 80);
+  return painter->out;
+}
+
 void Put(VideoBuffer* page, int row, int col, const char* text, uint8_t attr = 0x07) {
   for (; *text != '\0'; ++text, ++col) page->cells[row][col] = VideoCell{uint8_t(*text), attr};
 }
@@ -189,25 +197,15 @@ TEST(PaintPage, TrailingBlanksGoAsAClearWhereTheTerminalErasesInTheBackground) {
 
 TEST(PaintPage, ScrollRegionSetOnceAndIndexedAtItsFoot) {
   Painter painter = Start(Xterm(), Monochrome);
-  VideoBuffer next;
   RenderScroll band{2, 10, 1};
-  painter.out.clear();
-  PaintPage(&painter, next, band, VideoCell{}, nullptr, 0, RenderCursorHidden, false, 25, 80);
   // The look of the blanks first, then the region (which homes the cursor), the foot, the index.
-  EXPECT_EQ(painter.out, "\033(B\033[m\033[3;11r\033[11;1H\n\033[?25l");
+  EXPECT_EQ(Scroll(&painter, band), "\033(B\033[m\033[3;11r\033[11;1H\n\033[?25l");
   // The same band again: the region stands and the cursor is on the foot.
-  painter.out.clear();
-  PaintPage(&painter, next, band, VideoCell{}, nullptr, 0, RenderCursorHidden, false, 25, 80);
-  EXPECT_EQ(painter.out, "\n");
+  EXPECT_EQ(Scroll(&painter, band), "\n");
   // Further: a counted index where it is shorter than line feeds.
-  painter.out.clear();
-  PaintPage(&painter, next, RenderScroll{2, 10, 3}, VideoCell{}, nullptr, 0, RenderCursorHidden,
-            false, 25, 80);
-  EXPECT_EQ(painter.out, "\n\n\n");
-  painter.out.clear();
-  PaintPage(&painter, next, RenderScroll{2, 10, 5}, VideoCell{}, nullptr, 0, RenderCursorHidden,
-            false, 25, 80);
-  EXPECT_EQ(painter.out, "\033[5S");
+  EXPECT_EQ(Scroll(&painter, RenderScroll{2, 10, 3}), "\n\n\n");
+  EXPECT_EQ(Scroll(&painter, RenderScroll{2, 10, 5}), "\033[5S");
+  VideoBuffer next;
   // Inside the region a line feed is the shortest way down, and keeps the column here.
   Put(&next, 4, 7, "A");
   Put(&next, 5, 7, "B");
@@ -219,26 +217,21 @@ TEST(PaintPage, ScrollRegionSetOnceAndIndexedAtItsFoot) {
   EXPECT_EQ(painter.out, "\033[1;25r");
 }
 
-TEST(PaintPage, ARegionIsPutBackAtOnceWhereTheLastCellWraps) {
+// A VT100 entry with automatic margins but without the delayed wrap (am without xenl): writing
+// the last cell of the screen, or of a scroll region's foot, scrolls at once.
+TEST(PaintPage, WhereTheLastCellWrapsAtOnce) {
   PaintCaps caps = Vt100();
   caps.last_cell_safe = false;
+  // The region is put back right after the scroll.
   Painter painter = Start(caps, Monochrome);
-  VideoBuffer next;
-  painter.out.clear();
-  PaintPage(&painter, next, RenderScroll{2, 10, 1}, VideoCell{}, nullptr, 0, RenderCursorHidden,
-            false, 25, 80);
-  EXPECT_EQ(painter.out, "\033[m\033[3;11r\033[11;1H\n\033[1;25r");
-}
-
-TEST(PaintPage, TheBottomRightCellIsLeftWhereWritingItWouldScroll) {
-  PaintCaps caps = Vt100();
-  caps.last_cell_safe = false;
-  Painter painter = Start(caps, Monochrome);
+  EXPECT_EQ(Scroll(&painter, RenderScroll{2, 10, 1}), "\033[m\033[3;11r\033[11;1H\n\033[1;25r");
+  // The bottom right cell is left alone, where a terminal that waits to wrap gets it.
   VideoBuffer next;
   Put(&next, 24, 78, "yz");
-  EXPECT_EQ(Paint(&painter, next, ChangesOf(next)), "\033[25;79H\033[my");
-  Painter safe = Start(Vt100(), Monochrome);
-  EXPECT_EQ(Paint(&safe, next, ChangesOf(next)), "\033[25;79H\033[myz");
+  Painter wrapping = Start(caps, Monochrome);
+  EXPECT_EQ(Paint(&wrapping, next, ChangesOf(next)), "\033[25;79H\033[my");
+  Painter waiting = Start(Vt100(), Monochrome);
+  EXPECT_EQ(Paint(&waiting, next, ChangesOf(next)), "\033[25;79H\033[myz");
 }
 
 TEST(PaintPage, ClearBlanksTheScreenInTheNormalLook) {
