@@ -178,6 +178,17 @@ class ParamEditTest : public ControllerFixture {
     ControllerFixture::SetUp();
     window = WinOpen(12, 30, 1, 20, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
   }
+  // The BEACON interval (0 to 250), sent with its mode, as the terminal asks for it.
+  void EditBeaconInterval() {
+    ParamEditNumber({.w = window,
+                     .kind = KindDecimal,
+                     .min = 0,
+                     .max = 250,
+                     .mnemonic = "BE",
+                     .previous_value = PacketValues[PlaceBeaconMode],
+                     .value = PacketValues[PlaceBeaconInterval],
+                     .title_place = PlaceBeaconMode});
+  }
   TextWindow* window = nullptr;
 };
 
@@ -229,14 +240,7 @@ TEST_F(ParamEditTest, ANumberOutOfRangeSaysWhy) {
   HeadlessPushKeys("300\r");
   HeadlessPushAction([&] { screen = HeadlessScreenText(); });
   HeadlessPushKeys("\r");
-  ParamEditNumber({.w = window,
-                   .kind = KindDecimal,
-                   .min = 0,
-                   .max = 250,
-                   .mnemonic = "BE",
-                   .previous_value = PacketValues[PlaceBeaconMode],
-                   .value = PacketValues[PlaceBeaconInterval],
-                   .title_place = PlaceBeaconMode});
+  EditBeaconInterval();
   EXPECT_NE(screen.find("Range 0 to 250"), std::string::npos);
   EXPECT_STREQ(PacketValues[PlaceBeaconInterval], "000");
   EXPECT_EQ(HeadlessPending(), 0u);
@@ -302,14 +306,7 @@ TEST_F(ParamEditTest, HexEntries) {
 TEST_F(ParamEditTest, BeaconIntervalGoesWithItsMode) {
   ASSERT_EQ(ParamStep("BE", PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval]), 0);
   HeadlessPushKeys("30\r");
-  ParamEditNumber({.w = window,
-                   .kind = KindDecimal,
-                   .min = 0,
-                   .max = 250,
-                   .mnemonic = "BE",
-                   .previous_value = PacketValues[PlaceBeaconMode],
-                   .value = PacketValues[PlaceBeaconInterval],
-                   .title_place = PlaceBeaconMode});
+  EditBeaconInterval();
   EXPECT_STREQ(PacketValues[PlaceBeaconInterval], "030");
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0], "BEA 000");
