@@ -57,17 +57,15 @@ int ControllerInit() {
   WinClear(w);
 
   WinPuts(w, "Initializing Messages");
-  const AddressList* lists[] = {&Messages.cfrom, &Messages.dfrom, &Messages.mfrom, &Messages.mto};
-  const char* list_mnemonics[] = {"CF", "DF", "MF", "MT"};
-  for (int i = 0; i < 4; ++i) {
-    ParamBuildAddress(list_mnemonics[i], *lists[i]);
+  // The address lists, then the texts, then the MBX calls.
+  for (int i = 0; i < MessageCount; ++i) {
+    if (MessageTable[i].kind != MessageKindList) continue;
+    ParamBuildAddress(MessageTable[i].mnemonic, *MessageList(i));
     ParamSendBuffer();
   }
-  const char* texts[] = {Messages.unproto, Messages.btext, Messages.ctext, Messages.aab,
-                         Messages.mdprmpt};
-  const char* text_mnemonics[] = {"UN", "BT", "CT", "AU", "Mp"};
-  for (int i = 0; i < 5; ++i) {
-    ParamBuildText(text_mnemonics[i], texts[i]);
+  for (int i = 0; i < MessageCount; ++i) {
+    if (MessageTable[i].kind != MessageKindText) continue;
+    ParamBuildText(MessageTable[i].mnemonic, MessageBuffer(i));
     ParamSendBuffer();
   }
   ParamBuildMbx();

@@ -1,18 +1,9 @@
-// Turning parameter values into command frames, stepping list values, and the two field editors.
+// Turning parameter values into command frames and stepping list values.
 #include "device/params.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "config/colours.h"
-#include "config/settings.h"
-#include "link/errors.h"
 #include "link/frames.h"
-#include "ui/boxes.h"
-#include "ui/keys.h"
-#include "ui/lineedit.h"
-#include "ui/video.h"
-#include "ui/window.h"
 
 uint8_t SendPacketChar = 0x0D;
 uint8_t CommandBuffer[CommandBufferSize];
@@ -135,16 +126,6 @@ const char* StepIn(const char* const* steps, char* value) {
   return nullptr;
 }
 
-// Leading digits (after blanks) as a number; none gives 0.
-long ReadDecimal(const char* text) {
-  while (*text == ' ') ++text;
-  long number = 0;
-  for (int i = 0; text[i] >= '0' && text[i] <= '9' && i < 9; ++i) {
-    number = number * 10 + (text[i] - '0');
-  }
-  return number;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -152,40 +133,15 @@ int HexDigit(char c) {
   return -1;
 }
 
-// A hexadecimal number (after blanks) into *number; false when there is none.
-bool ReadHex(const char* text, long* number) {
+}  // namespace
+
+bool ParamReadHex(const char* text, long* number) {
   while (*text == ' ') ++text;
   if (HexDigit(text[0]) < 0) return false;
   *number = 0;
   for (int i = 0; HexDigit(text[i]) >= 0 && i < 8; ++i) *number = *number * 16 + HexDigit(text[i]);
   return true;
 }
-
-void WriteNumber(char* value, long number, int width, bool hex) {
-  static const char digits[] = "0123456789ABCDEF";
-  int base = hex ? 16 : 10;
-  for (int i = width - 1; i >= 0; --i) {
-    value[i] = digits[number % base];
-    number /= base;
-  }
-  value[width] = 0;
-}
-
-// The code the controller sent, from the one the error box shows in the mailbox (11 is shown as
-// 19, 19 as 20, 20 as 21).
-int8_t MailboxCodeSent(int8_t shown) {
-  switch (shown) {
-    case 19:
-      return 11;
-    case 20:
-      return 19;
-    case 21:
-      return 20;
-  }
-  return shown;
-}
-
-}  // namespace
 
 void ParamUpper(char* value) {
   for (; value && *value; ++value) {
@@ -199,7 +155,7 @@ void ParamUpper(char* value) {
 
 uint8_t ParamSendPacketValue() {
   long number = 0;
-  if (!ReadHex(FaxValues[PlaceSENDPAC], &number)) return 0;
+  if (!ParamReadHex(FaxValues[PlaceSENDPAC], &number)) return 0;
   return static_cast<uint8_t>(number);
 }
 
@@ -267,10 +223,25 @@ int ParamBuildText(const char* mnemonic, const char* text) {
 }
 
 int ParamBuildMbx() {
-  Begin("MB");
+  Begin(MessageTable[MessageMBX].mnemonic);
   Append(Messages.mbx1, sizeof Messages.mbx1 - 1);
   Append(" ");
   Append(Messages.mbx2, sizeof Messages.mbx2 - 1);
+  return End();
+}
+
+int ParamBuildNumber(const char* mnemonic, const char* previous_value, const char* value,
+                     bool hex) {
+  Begin(mnemonic);
+  if (Same(mnemonic, "BE") || Same(mnemonic, "PT")) {
+    AppendEveryAfter(previous_value, nullptr);
+  }
+  if (Same(mnemonic, "MI")) {
+    AppendMfilter();
+  } else {
+    if (hex) Append("$");
+    Append(value);
+  }
   return End();
 }
 
@@ -320,97 +291,20 @@ int ParamStep(const char* mnemonic, char* value, const char* companion) {
   return ParamSendBuffer();
 }
 
-// Says why a typed number was not taken: the field keeps its value.
-static void RangeBox(bool hex, long min, long max) {
-  char text[40];
-  if (hex)
-    std::snprintf(text, sizeof text, "Range $%lX to $%lX", min, max);
-  else
-    std::snprintf(text, sizeof text, "Range %ld to %ld", min, max);
-  MsgBox(Colour(SlotErrorText), Colour(SlotErrorBorder), VidRows() / 2 - 4, 25, 1, 30, text,
-         " Error ");
-}
-
-void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int title_place,
-                     ParamKind kind, int max, int min, const char* mnemonic,
-                     const char* previous_value, char* value, ParamGroup title_group) {
-  const bool hex = kind == KindHex;
-  if (first_key != 0 && !hex && (first_key < '0' || first_key > '9')) return;
-
-  const int width = ParamNumberWidth(kind, max);
-  char entry[8] = {};
-  WinGoto(w, row, col);
-  if (LineEdit(w, entry, width, first_key) != LineEditCancelled) {
-    long number = 0;
-    bool have = hex ? ReadHex(entry, &number) : (number = ReadDecimal(entry), true);
-    if (have && number >= min && number <= max)
-      WriteNumber(value, number, width, hex);
-    else if (entry[0] != '\0')
-      RangeBox(hex, min, max);
-  }
-  value[width] = 0;
-
-  Begin(mnemonic);
-  if (Same(mnemonic, "BE") || Same(mnemonic, "PT")) {
-    AppendEveryAfter(previous_value, nullptr);
-  }
-  if (Same(mnemonic, "MI")) {
-    AppendMfilter();
-  } else {
-    if (hex) Append("$");
-    Append(value);
-  }
-  End();
-  if (ParamSendBuffer() > 0) {
-    // SendCommand's box has already turned the stored code into its mailbox meaning; the box
-    // below does so again, so it gets the code back as the controller sent it and shows the same
-    // text.
-    if (MailboxOpen && ProgramConfig.unknown_command_errors != 0 && !QuietErrors) {
-      RxFrame.error = MailboxCodeSent(RxFrame.error);
-    }
-    const int count = ParamCountOf(title_group);
-    const int place = title_place >= 0 && title_place < count ? title_place : 0;
-    ErrorBox(ParamTableOf(title_group)[place].name);
-  }
-  WinGoto(w, row, col);
-}
-
-void ParamEditText(TextWindow* w, int row, int col, int width, uint8_t first_key, char* value) {
-  if (first_key == KeyEsc) return;
-  char entry[128] = {};
-  constexpr int MaxWidth = static_cast<int>(sizeof entry) - 2;
-  if (width > MaxWidth) width = MaxWidth;
-  if (width < 1) width = 1;
-  WinGoto(w, row, col);
-  const LineEditResult result = LineEdit(w, entry, width, first_key != KeyEnter ? first_key : 0);
-  WinGoto(w, row, col);
-  if (result != LineEditText) return;
-
-  // Left-justified in exactly width characters.
-  int length = static_cast<int>(std::strlen(entry));
-  if (length > width) length = width;
-  std::memcpy(value, entry, length);
-  std::memset(value + length, ' ', width - length);
-  value[width] = 0;
-}
-
 namespace {
-void Limits(const ParamPlace* table, int count, int place, int* max, int* min) {
-  *max = 0;
-  *min = 0;
-  if (place < 0 || place >= count) return;
+ParamLimits Limits(const ParamPlace* table, int count, int place) {
+  if (place < 0 || place >= count) return {};
   const ParamPlace* p = &table[place];
   if (p->kind == KindEveryAfter && place + 1 < count) p = &table[place + 1];
-  if (p->kind != KindDecimal && p->kind != KindHex) return;
-  *max = p->max;
-  *min = p->min;
+  if (p->kind != KindDecimal && p->kind != KindHex) return {};
+  return {p->min, p->max};
 }
 }  // namespace
 
-void PacketLimits(int place, int* max, int* min) {
-  Limits(PacketTable, PacketCount, place, max, min);
+ParamLimits PacketLimits(int place) {
+  return Limits(PacketTable, PacketCount, place);
 }
 
-void HfLimits(int place, int* max, int* min) {
-  Limits(HfTable, HfCount, place, max, min);
+ParamLimits HfLimits(int place) {
+  return Limits(HfTable, HfCount, place);
 }

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-struct TextWindow;
-
 enum ParamKind : uint8_t {
   KindNone,        // a blank place of the FAX group
   KindSwitch,      // "ON " / "OFF"
@@ -75,32 +73,73 @@ enum HfPlaceIndex : int {
 };
 enum FaxPlaceIndex : int { PlaceNAVMSG = 19, PlaceNAVSTN = 22, PlaceSENDPAC = 27 };
 
-// The message group.
+// The message group: five texts, the two MBX calls and four address lists. MessageTable is its
+// master copy, in display order (that of the Message Setup Screen and of the mnemonics); the
+// texts and calls sit in fixed-capacity buffers sized from it.
+enum MessageKind : uint8_t {
+  MessageKindText,  // one text, sent with its trailing blanks removed
+  MessageKindMbx,   // two calls, sent together
+  MessageKindList,  // an address list: a mode and call slots
+};
+struct MessagePlace {
+  const char* name;      // display name
+  const char* mnemonic;  // two characters
+  MessageKind kind;
+  int capacity;         // bytes of the buffer (of each call), its NUL included
+  int file_bytes;       // bytes in the defaults file's binary part (of each call); 0 for a list
+  int entry_max;        // most characters an entry on the screen takes (each call; a slot's call)
+  const char* builtin;  // built-in text (the first call; a list's mode)
+};
+enum MessageIndex : int {
+  MessageUNPROTO,
+  MessageBTEXT,
+  MessageCTEXT,
+  MessageAAB,
+  MessageMBX,
+  MessageMDPRMPT,
+  MessageCFROM,
+  MessageDFROM,
+  MessageMFROM,
+  MessageMTO,
+  MessageCount,
+};
+constexpr MessagePlace MessageTable[MessageCount] = {
+    {"UNPROTO", "UN", MessageKindText, 121, 120, 119, "CQ"},
+    {"BTEXT", "BT", MessageKindText, 121, 120, 119, "%"},
+    {"CTEXT", "CT", MessageKindText, 121, 120, 119, "%"},
+    {"AAB", "AU", MessageKindText, 25, 24, 24, "%"},
+    {"MBX", "MB", MessageKindMbx, 11, 11, 10, "None"},
+    {"MDPRMPT", "Mp", MessageKindText, 81, 80, 79, "Enter Message, ^Z (CTRL-Z) to End"},
+    {"CFROM", "CF", MessageKindList, 5, 0, 10, "All "},
+    {"DFROM", "DF", MessageKindList, 5, 0, 10, "All "},
+    {"MFROM", "MF", MessageKindList, 5, 0, 10, "All "},
+    {"MTO", "MT", MessageKindList, 5, 0, 10, "None"},
+};
+
 constexpr int AddressSlots = 8;
 constexpr int AddressSlotsSent = 6;  // at most this many slots go out in a list command
 struct AddressList {
-  char mode[5] = "All ";
-  char calls[AddressSlots][11] = {};  // ten blanks when never set
+  char mode[MessageTable[MessageCFROM].capacity] = "All ";
+  char calls[AddressSlots][MessageTable[MessageCFROM].entry_max + 1] = {};  // blanks when never set
 };
 struct MessageGroup {
-  char unproto[121];
-  char btext[121];
-  char ctext[121];
-  char aab[25];
-  char mbx1[11];
-  char mbx2[11];
-  char mdprmpt[81];
+  char unproto[MessageTable[MessageUNPROTO].capacity];
+  char btext[MessageTable[MessageBTEXT].capacity];
+  char ctext[MessageTable[MessageCTEXT].capacity];
+  char aab[MessageTable[MessageAAB].capacity];
+  char mbx1[MessageTable[MessageMBX].capacity];
+  char mbx2[MessageTable[MessageMBX].capacity];
+  char mdprmpt[MessageTable[MessageMDPRMPT].capacity];
   AddressList cfrom, dfrom, mfrom, mto;
-  char navmsg_list[14];
+  char navmsg_list[14];  // the FAX group's NAVMSG and NAVSTN lists
   char navstn_list[14];
 };
 extern MessageGroup Messages;
-// Built-in modes of the address lists, in the order CFROM, DFROM, MFROM, MTO.
-extern const char* const AddressBuiltinModes[4];
 
-// Mnemonics of the message group in their order: UN, BT, CT, AU, MB, Mp, CF, DF, MF, MT.
-constexpr int MessageMnemonicCount = 10;
-extern const char* const MessageMnemonics[MessageMnemonicCount];
+// The buffer of a text place (MessageKindText), or of the MBX's first call; nullptr for a list.
+char* MessageBuffer(int index);
+// The address list of a list place (MessageKindList), or nullptr.
+AddressList* MessageList(int index);
 
 // Puts every value back to its built-in text. The values hold the built-ins from program start.
 void ParamsReset();
@@ -142,6 +181,12 @@ int ParamBuild(ParamGroup group, int place);
 int ParamBuildAddress(const char* mnemonic, const AddressList& list);
 int ParamBuildText(const char* mnemonic, const char* text);
 int ParamBuildMbx();
+// The command of a number just edited: the mnemonic and value (after a "$" when hex); BEACON and
+// PACTIME ("BE", "PT") put the first letter of previous_value, their mode, and a blank before it;
+// MFILTER ("MI") sends all four of its bytes in place of value.
+int ParamBuildNumber(const char* mnemonic, const char* previous_value, const char* value, bool hex);
+// A hexadecimal number (after blanks) of text into *number; false when there is none.
+bool ParamReadHex(const char* text, long* number);
 // Sends what CommandBuffer holds with SendCommand; returns its error code.
 int ParamSendBuffer();
 // ParamBuild and send; returns the error code.
@@ -157,25 +202,11 @@ const char* const* ParamListOf(ParamKind kind);
 // a text that is in no list is left alone and the bare mnemonic, a query, is sent.
 int ParamStep(const char* mnemonic, char* value, const char* companion);
 
-// Reads a number typed into the field at (row, col) of w and sends the place's command.
-// first_key 0 means none; on a decimal field a first key that is not a digit does nothing. The
-// entry replaces value when it lies in min..max (written zero-padded to the field width, hex in
-// upper case); otherwise, and on Escape, the old value is sent again. previous_value is the mode
-// for the BEACON and PACTIME intervals ("BE", "PT") and is not read otherwise. When the
-// controller refuses the command an error box titled with the display name of title_place, a
-// place of title_group, follows SendCommand's own: MFILTER uses 58, the intervals their mode's
-// place (54 or 56), so the terminal's beacon interval passes 54 in the packet group.
-void ParamEditNumber(TextWindow* w, int row, int col, uint8_t first_key, int title_place,
-                     ParamKind kind, int max, int min, const char* mnemonic,
-                     const char* previous_value, char* value, ParamGroup title_group = GroupPacket);
-
-// Reads a text typed into the field at (row, col) of w: Escape as first key, an empty entry and
-// Escape leave value alone; otherwise value becomes the entry padded with blanks to width
-// characters (value holds width + 1 bytes). first_key 0 means none. Nothing is sent: the caller
-// upper-cases the value (ParamUpper) and sends its command.
-void ParamEditText(TextWindow* w, int row, int col, int width, uint8_t first_key, char* value);
-
 // Limits of a decimal place (minimum 0 where none is set; 0 and 0 for places of other kinds).
 // The BEACON and PACTIME intervals are asked for with the place of their mode (54 or 56).
-void PacketLimits(int place, int* max, int* min);
-void HfLimits(int place, int* max, int* min);
+struct ParamLimits {
+  int min = 0;
+  int max = 0;
+};
+ParamLimits PacketLimits(int place);
+ParamLimits HfLimits(int place);

@@ -178,9 +178,6 @@ const ParamPlace FaxTable[] = {
 };
 static_assert(std::size(FaxTable) == FaxCount);
 
-const char* const MessageMnemonics[] = {"UN", "BT", "CT", "AU", "MB", "Mp", "CF", "DF", "MF", "MT"};
-static_assert(std::size(MessageMnemonics) == MessageMnemonicCount);
-
 char PacketValues[PacketCount][ValueSize];
 char HfValues[HfCount][ValueSize];
 char FaxValues[FaxCount][ValueSize];
@@ -209,24 +206,39 @@ void ResetText(char* buffer, int size, const char* text) {
 
 }  // namespace
 
-const char* const AddressBuiltinModes[4] = {"All ", "All ", "All ", "None"};
+// The buffers and lists of the message places, beside MessageTable.
+namespace {
+char* const MessageBuffers[MessageCount] = {
+    Messages.unproto, Messages.btext, Messages.ctext, Messages.aab, Messages.mbx1, Messages.mdprmpt,
+};
+AddressList* const MessageLists[MessageCount] = {
+    nullptr, nullptr,         nullptr,         nullptr,         nullptr,
+    nullptr, &Messages.cfrom, &Messages.dfrom, &Messages.mfrom, &Messages.mto,
+};
+}  // namespace
+
+char* MessageBuffer(int index) {
+  return index >= 0 && index < MessageCount ? MessageBuffers[index] : nullptr;
+}
+
+AddressList* MessageList(int index) {
+  return index >= 0 && index < MessageCount ? MessageLists[index] : nullptr;
+}
 
 void ParamsReset() {
   ResetValues(PacketTable, PacketValues);
   ResetValues(HfTable, HfValues);
   ResetValues(FaxTable, FaxValues);
+  for (int i = 0; i < MessageCount; ++i) {
+    const MessagePlace& place = MessageTable[i];
+    if (place.kind == MessageKindList) {
+      ResetList(MessageList(i), place.builtin);
+    } else {
+      ResetText(MessageBuffer(i), place.capacity, place.builtin);
+    }
+  }
   MessageGroup& m = Messages;
-  ResetText(m.unproto, sizeof m.unproto, "CQ");
-  ResetText(m.btext, sizeof m.btext, "%");
-  ResetText(m.ctext, sizeof m.ctext, "%");
-  ResetText(m.aab, sizeof m.aab, "%");
-  ResetText(m.mbx1, sizeof m.mbx1, "None");
   ResetText(m.mbx2, sizeof m.mbx2, "");
-  ResetText(m.mdprmpt, sizeof m.mdprmpt, "Enter Message, ^Z (CTRL-Z) to End");
-  ResetList(&m.cfrom, AddressBuiltinModes[0]);
-  ResetList(&m.dfrom, AddressBuiltinModes[1]);
-  ResetList(&m.mfrom, AddressBuiltinModes[2]);
-  ResetList(&m.mto, AddressBuiltinModes[3]);
   ResetText(m.navmsg_list, sizeof m.navmsg_list, " ");
   ResetText(m.navstn_list, sizeof m.navstn_list, " ");
 }

@@ -9,31 +9,14 @@
 
 #include <libtelnet.h>
 
+#include "pc/comport_codes.h"
+
 namespace {
 
-constexpr uint8_t IAC = 255;
-constexpr unsigned char ComPortOption = 44;
+// The rates taken as a line rate: the slowest a UART is set to, the fastest a server's port
+// may run at (USB adapters reach 4 Mbaud), whatever the program itself asks for.
 constexpr int MinBaud = 50;
-constexpr int MaxBaud = 4000000;
-
-// The client's requests; the server answers with the code plus 100.
-enum ComPortCode : uint8_t {
-  SetBaudrate = 1,
-  SetDatasize = 2,
-  SetParity = 3,
-  SetStopsize = 4,
-  SetControl = 5,
-  ServerOffset = 100,
-};
-
-constexpr uint8_t DataBits8 = 8;
-constexpr uint8_t ParityNone = 1;
-constexpr uint8_t StopOne = 1;
-constexpr uint8_t FlowNone = 1;
-constexpr uint8_t BreakOn = 5;
-constexpr uint8_t BreakOff = 6;
-constexpr uint8_t DtrOn = 8;
-constexpr uint8_t RtsOn = 11;
+constexpr int ServerMaxBaud = 4000000;
 
 // BINARY and SUPPRESS-GO-AHEAD both ways; COM-PORT-OPTION on this side only.
 const telnet_telopt_t Options[] = {
@@ -74,26 +57,26 @@ void RequestBaud(ComLink* link) {
   uint32_t rate = static_cast<uint32_t>(link->baud);
   const uint8_t value[4] = {static_cast<uint8_t>(rate >> 24), static_cast<uint8_t>(rate >> 16),
                             static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(rate)};
-  Request(link, SetBaudrate, value, 4);
+  Request(link, ComSetBaudrate, value, 4);
 }
 
 // The line as the program wants it: the rate, 8N1, no flow control, DTR and RTS raised.
 void RequestLine(ComLink* link) {
   RequestBaud(link);
-  RequestByte(link, SetDatasize, DataBits8);
-  RequestByte(link, SetParity, ParityNone);
-  RequestByte(link, SetStopsize, StopOne);
-  RequestByte(link, SetControl, FlowNone);
-  RequestByte(link, SetControl, DtrOn);
-  RequestByte(link, SetControl, RtsOn);
+  RequestByte(link, ComSetDatasize, ComDatasize8);
+  RequestByte(link, ComSetParity, ComParityNone);
+  RequestByte(link, ComSetStopsize, ComStopOne);
+  RequestByte(link, ComSetControl, ComFlowNone);
+  RequestByte(link, ComSetControl, ComDtrOn);
+  RequestByte(link, ComSetControl, ComRtsOn);
 }
 
 void ServerAnswer(ComLink* link, const uint8_t* answer, size_t size) {
-  if (size == 5 && answer[0] == SetBaudrate + ServerOffset) {
+  if (size == 5 && answer[0] == ComSetBaudrate + ComServerOffset) {
     uint32_t rate = static_cast<uint32_t>(answer[1]) << 24 |
                     static_cast<uint32_t>(answer[2]) << 16 | static_cast<uint32_t>(answer[3]) << 8 |
                     answer[4];
-    if (rate >= MinBaud && rate <= MaxBaud) link->server_baud = static_cast<int>(rate);
+    if (rate >= MinBaud && rate <= ServerMaxBaud) link->server_baud = static_cast<int>(rate);
   }
   // The other answers and the server's notifications change nothing here.
 }
@@ -148,7 +131,7 @@ void Decide(ComLink* link, ComLinkMode mode) {
 
 ComLink* ComLinkCreate(int baud) {
   ComLink* link = new ComLink;
-  if (baud >= MinBaud && baud <= MaxBaud) link->baud = baud;
+  if (baud >= MinBaud && baud <= ServerMaxBaud) link->baud = baud;
   link->telnet = telnet_init(Options, OnEvent, 0, link);
   if (link->telnet == nullptr) {
     link->mode = ComLinkRaw;
@@ -181,7 +164,7 @@ void ComLinkFromServer(ComLink* link, const uint8_t* bytes, size_t count) {
     return;
   }
   link->held.append(text, count);
-  if (static_cast<uint8_t>(link->held[0]) != IAC) {
+  if (static_cast<uint8_t>(link->held[0]) != TELNET_IAC) {
     Decide(link, ComLinkRaw);
   } else if (link->held.size() > link->offer.size() ||
              link->offer.compare(0, link->held.size(), link->held) != 0) {
@@ -206,7 +189,7 @@ void ComLinkToServer(ComLink* link, const uint8_t* bytes, size_t count) {
 }
 
 int ComLinkSetBaud(ComLink* link, int baud) {
-  if (baud < MinBaud || baud > MaxBaud) return -1;
+  if (baud < MinBaud || baud > ServerMaxBaud) return -1;
   if (link->mode == ComLinkRaw) return -1;
   link->baud = baud;
   if (link->port != ComPortOn) return -1;
@@ -216,7 +199,7 @@ int ComLinkSetBaud(ComLink* link, int baud) {
 
 int ComLinkBreak(ComLink* link, bool on) {
   if (link->mode != ComLinkTelnet || link->port != ComPortOn) return -1;
-  RequestByte(link, SetControl, on ? BreakOn : BreakOff);
+  RequestByte(link, ComSetControl, on ? ComBreakOn : ComBreakOff);
   return 0;
 }
 

@@ -22,15 +22,20 @@ struct BinaryBlock {
   size_t capacity;  // bytes of the buffer
 };
 
-// The seven blocks of the binary part in file order.
+// The seven blocks of the binary part in file order: the message texts and the two MBX calls, in
+// the message group's order.
 void BinaryBlocks(BinaryBlock* blocks) {
-  blocks[0] = {Messages.unproto, 120, sizeof Messages.unproto};
-  blocks[1] = {Messages.btext, 120, sizeof Messages.btext};
-  blocks[2] = {Messages.ctext, 120, sizeof Messages.ctext};
-  blocks[3] = {Messages.aab, 24, sizeof Messages.aab};
-  blocks[4] = {Messages.mbx1, 11, sizeof Messages.mbx1};
-  blocks[5] = {Messages.mbx2, 11, sizeof Messages.mbx2};
-  blocks[6] = {Messages.mdprmpt, 80, sizeof Messages.mdprmpt};
+  int n = 0;
+  for (int i = 0; i < MessageCount; ++i) {
+    const MessagePlace& place = MessageTable[i];
+    const size_t block = static_cast<size_t>(place.file_bytes);
+    const size_t capacity = static_cast<size_t>(place.capacity);
+    if (place.kind == MessageKindText) blocks[n++] = {MessageBuffer(i), block, capacity};
+    if (place.kind == MessageKindMbx) {
+      blocks[n++] = {Messages.mbx1, block, capacity};
+      blocks[n++] = {Messages.mbx2, block, capacity};
+    }
+  }
 }
 constexpr int BinaryBlockCount = 7;
 
@@ -49,9 +54,6 @@ TextField PlaceField(const ParamPlace& place, char* value) {
   return {value, size_t(PlaceLength(place)), place.kind, place.builtin};
 }
 
-AddressList* const AddressLists[] = {&Messages.cfrom, &Messages.dfrom, &Messages.mfrom,
-                                     &Messages.mto};
-const char* const AddressNames[] = {"CFROM", "DFROM", "MFROM", "MTO"};
 constexpr int NavFields = 2;
 
 // Field i (0 .. 153) of the text part.
@@ -65,11 +67,11 @@ TextField FieldAt(int i) {
   if (i == 0) return {Messages.navmsg_list, sizeof Messages.navmsg_list - 1};
   if (i == 1) return {Messages.navstn_list, sizeof Messages.navstn_list - 1};
   i -= NavFields;
-  const int which = i / (AddressSlots + 1);
-  AddressList& list = *AddressLists[which];
+  const int which = MessageCFROM + i / (AddressSlots + 1);
+  AddressList& list = *MessageList(which);
   int slot = i % (AddressSlots + 1);
   if (slot == 0) {
-    return {list.mode, sizeof list.mode - 1, KindAddress, AddressBuiltinModes[which]};
+    return {list.mode, sizeof list.mode - 1, KindAddress, MessageTable[which].builtin};
   }
   return {list.calls[slot - 1], sizeof list.calls[slot - 1] - 1};
 }
@@ -112,9 +114,9 @@ void FieldName(int i, char* name, size_t size) {
   const int which = std::clamp(k / (AddressSlots + 1), 0, 3);
   const int slot = k % (AddressSlots + 1);
   if (slot == 0) {
-    std::snprintf(name, size, "%s", AddressNames[which]);
+    std::snprintf(name, size, "%s", MessageTable[MessageCFROM + which].name);
   } else {
-    std::snprintf(name, size, "%s %d", AddressNames[which], slot);
+    std::snprintf(name, size, "%s %d", MessageTable[MessageCFROM + which].name, slot);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "device/params.h"
+#include "setup/field_edit.h"
 #include "setup/screen_parts.h"
 #include "setup/screens.h"
 #include "ui/window.h"
@@ -109,13 +110,31 @@ void Act(TextWindow* w, int row, int col, int place, uint8_t ascii) {
       break;
     case KindHex:
       if (!IsHexDigit(ascii)) return;
-      ParamEditNumber(w, row, col, ascii, place, KindHex, p.max, 0, p.mnemonic, nullptr, value,
-                      GroupFax);
+      ParamEditNumber({.w = w,
+                       .row = row,
+                       .col = col,
+                       .first_key = ascii,
+                       .kind = KindHex,
+                       .min = 0,
+                       .max = p.max,
+                       .mnemonic = p.mnemonic,
+                       .value = value,
+                       .title_place = place,
+                       .title_group = GroupFax});
       break;
     case KindDecimal:
       if (ascii < '0' || ascii > '9') return;
-      ParamEditNumber(w, row, col, ascii, place, KindDecimal, p.max, p.min, p.mnemonic, nullptr,
-                      value, GroupFax);
+      ParamEditNumber({.w = w,
+                       .row = row,
+                       .col = col,
+                       .first_key = ascii,
+                       .kind = KindDecimal,
+                       .min = p.min,
+                       .max = p.max,
+                       .mnemonic = p.mnemonic,
+                       .value = value,
+                       .title_place = place,
+                       .title_group = GroupFax});
       break;
     default:
       return;

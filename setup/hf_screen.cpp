@@ -5,6 +5,7 @@
 
 #include "device/params.h"
 #include "link/frames.h"
+#include "setup/field_edit.h"
 #include "setup/screen_parts.h"
 #include "setup/screens.h"
 #include "ui/keys.h"
@@ -15,33 +16,28 @@ namespace {
 constexpr int Top = 9, Left = 1, Height = 7, Width = 78;
 constexpr int LastRow = 6;
 constexpr int LastCol = 76;
-constexpr int FieldStep = 19;
 constexpr int HelpFirstTopic = 63;
 
-int FieldCol(int field) {
-  return FieldStep * field + FieldValueOffset;
-}
-
 void PutValue(TextWindow* w, int place) {
-  SetupPutField(w, place / 4, FieldCol(place % 4), HfValues[place], HfTable[place].width);
+  SetupPutField(w, place / 4, SetupFieldCol(place % 4), HfValues[place], HfTable[place].width);
 }
 
 void Draw(TextWindow* w) {
   for (int place = 0; place < HfCount; ++place) {
-    SetupPutField(w, place / 4, FieldStep * (place % 4), HfTable[place].name, 0);
+    SetupPutField(w, place / 4, SetupFieldStep * (place % 4), HfTable[place].name, 0);
     PutValue(w, place);
   }
 }
 
 int ColStep(int) {
-  return FieldStep;
+  return SetupFieldStep;
 }
 
 int Snap(int row, int* col) {
   const int c = *col;
-  int field = c < 19 ? 0 : c < 38 ? 1 : c < 57 ? 2 : 3;
+  int field = SetupFieldOfCol(c);
   if (row == LastRow && field > 1) field = 1;
-  *col = FieldCol(field);
+  *col = SetupFieldCol(field);
   return 4 * row + field;
 }
 
@@ -68,10 +64,18 @@ void Act(TextWindow* w, int row, int col, int place, uint8_t ascii) {
   char* value = HfValues[place];
   if (p.kind == KindDecimal) {
     if (ascii < '0' || ascii > '9') return;
-    int max = 0, min = 0;
-    HfLimits(place, &max, &min);
-    ParamEditNumber(w, row, col, ascii, place, KindDecimal, max, min, p.mnemonic, nullptr, value,
-                    GroupHf);
+    const ParamLimits limits = HfLimits(place);
+    ParamEditNumber({.w = w,
+                     .row = row,
+                     .col = col,
+                     .first_key = ascii,
+                     .kind = KindDecimal,
+                     .min = limits.min,
+                     .max = limits.max,
+                     .mnemonic = p.mnemonic,
+                     .value = value,
+                     .title_place = place,
+                     .title_group = GroupHf});
   } else if (p.kind == KindText) {
     ParamEditText(w, row, col, p.width, ascii, value);
     ParamUpper(value);

@@ -21,7 +21,7 @@ constexpr int LastRow = 21;
 constexpr int FirstCol = 9;
 constexpr int SlotStep = 12;
 constexpr int MbxSecondCol = 21;
-constexpr int CallLength = 10;
+constexpr int CallLength = MessageTable[MessageMBX].entry_max;  // an MBX or list slot's call
 constexpr int MtoLastCol = 21;  // MTO's slots 7 and 8 are not offered
 
 // The labels, one after the other from (0, 0); each carries its own line ends, and the last one
@@ -44,36 +44,30 @@ const char* const Labels[] = {
     nullptr,
 };
 
-// A message text: its first row, the longest entry, its buffer and its mnemonic.
+// A message text: its first row and its place in the message group.
 struct TextField {
   int row;
-  int max_len;
-  char* text;
-  int capacity;
-  const char* mnemonic;
+  int index;      // MessageTable
   bool two_rows;  // a long text runs on into the row below
 };
 const TextField Texts[] = {
-    {0, 119, Messages.unproto, sizeof Messages.unproto, "UN", true},
-    {2, 119, Messages.btext, sizeof Messages.btext, "BT", true},
-    {4, 119, Messages.ctext, sizeof Messages.ctext, "CT", true},
-    {6, 24, Messages.aab, sizeof Messages.aab, "AU", false},
-    {8, 79, Messages.mdprmpt, sizeof Messages.mdprmpt, "Mp", true},
+    {0, MessageUNPROTO, true}, {2, MessageBTEXT, true},   {4, MessageCTEXT, true},
+    {6, MessageAAB, false},    {8, MessageMDPRMPT, true},
 };
 constexpr int MbxRow = 7;
 
-// An address list: the row of its mode (its slots on the two rows below) and its mnemonic.
+// An address list: the row of its mode (its slots on the two rows below), its place in the
+// message group and its help topic.
 struct ListField {
   int row;
-  AddressList* list;
-  const char* mnemonic;
+  int index;  // MessageTable
   int topic;
 };
 const ListField Lists[] = {
-    {10, &Messages.cfrom, "CF", 128},
-    {13, &Messages.dfrom, "DF", 129},
-    {16, &Messages.mfrom, "MF", 130},
-    {19, &Messages.mto, "MT", 131},
+    {10, MessageCFROM, 128},
+    {13, MessageDFROM, 129},
+    {16, MessageMFROM, 130},
+    {19, MessageMTO, 131},
 };
 
 const TextField* TextAt(int row) {
@@ -98,13 +92,14 @@ int SlotCol(int slot) {
 }
 
 void PutTextField(TextWindow* w, const TextField& t) {
-  SetupPutText(w, t.row, FirstCol, t.text);
+  SetupPutText(w, t.row, FirstCol, MessageBuffer(t.index));
 }
 
 void PutList(TextWindow* w, const ListField& l) {
-  SetupPutField(w, l.row, FirstCol, l.list->mode, 4);
+  const AddressList& list = *MessageList(l.index);
+  SetupPutField(w, l.row, FirstCol, list.mode, 4);
   for (int slot = 0; slot < AddressSlots; ++slot) {
-    SetupPutField(w, l.row + 1 + slot / 4, SlotCol(slot), l.list->calls[slot], CallLength);
+    SetupPutField(w, l.row + 1 + slot / 4, SlotCol(slot), list.calls[slot], CallLength);
   }
 }
 
@@ -185,7 +180,9 @@ bool Prompt(char* text, int capacity, int max_len) {
 }
 
 void EnterText(TextWindow* w, const TextField& t) {
-  if (!Prompt(t.text, t.capacity, t.max_len)) return;
+  const MessagePlace& place = MessageTable[t.index];
+  char* text = MessageBuffer(t.index);
+  if (!Prompt(text, place.capacity, place.entry_max)) return;
   // The text's place: the rest of its row and, for the long texts, the row below.
   WinGoto(w, t.row, FirstCol);
   WinClearEol(w);
@@ -194,7 +191,7 @@ void EnterText(TextWindow* w, const TextField& t) {
     WinClearEol(w);
   }
   PutTextField(w, t);
-  ParamBuildText(t.mnemonic, t.text);
+  ParamBuildText(place.mnemonic, text);
   ParamSendBuffer();
 }
 
@@ -208,17 +205,19 @@ void EnterMbx(TextWindow* w, int col) {
 }
 
 void EnterList(TextWindow* w, const ListField& l, int slot, int row, int col) {
+  const char* mnemonic = MessageTable[l.index].mnemonic;
+  AddressList& list = *MessageList(l.index);
   if (slot < 0) {
-    ParamStep(l.mnemonic, l.list->mode, nullptr);  // steps the mode, sends nothing
-    ParamBuildAddress(l.mnemonic, *l.list);
+    ParamStep(mnemonic, list.mode, nullptr);  // steps the mode, sends nothing
+    ParamBuildAddress(mnemonic, list);
     ParamSendBuffer();
-    SetupPutField(w, l.row, FirstCol, l.list->mode, 4);
+    SetupPutField(w, l.row, FirstCol, list.mode, 4);
     return;
   }
-  char* call = l.list->calls[slot];
-  if (!Prompt(call, sizeof l.list->calls[slot], CallLength)) return;
+  char* call = list.calls[slot];
+  if (!Prompt(call, sizeof list.calls[slot], CallLength)) return;
   SetupPutField(w, row, col, "", CallLength);
-  ParamBuildAddress(l.mnemonic, *l.list);
+  ParamBuildAddress(mnemonic, list);
   ParamSendBuffer();
   SetupPutField(w, row, col, call, CallLength);
 }

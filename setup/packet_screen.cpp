@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device/params.h"
+#include "setup/field_edit.h"
 #include "setup/screen_parts.h"
 #include "setup/screens.h"
 #include "ui/keys.h"
@@ -13,16 +14,11 @@ namespace {
 constexpr int Top = 1, Left = 1, Height = 16, Width = 78;
 constexpr int LastRow = 15;
 constexpr int LastCol = 76;
-constexpr int FieldStep = 19;
 constexpr int TimersRow = 14;   // BEACON mode and interval, PACTIME mode and interval
 constexpr int MfilterRow = 15;  // the four MFILTER bytes
 constexpr int MfilterStep = 4;
 constexpr int HelpFirstTopic = 6;  // places 0 to 53
 constexpr int HelpBeacon = 60, HelpPactime = 61, HelpMfilter = 62;
-
-int FieldCol(int field) {
-  return FieldStep * field + FieldValueOffset;
-}
 
 // The place whose mnemonic, limits and name a place uses: the mode for the timers' intervals,
 // the first byte for MFILTER.
@@ -39,10 +35,10 @@ void PlaceCell(int place, int* row, int* col) {
     *col = FieldValueOffset + MfilterStep * (place - PlaceMfilter);
   } else if (place >= PlaceBeaconMode) {
     *row = TimersRow;
-    *col = FieldCol(place - PlaceBeaconMode);
+    *col = SetupFieldCol(place - PlaceBeaconMode);
   } else {
     *row = place / 4;
-    *col = FieldCol(place % 4);
+    *col = SetupFieldCol(place % 4);
   }
 }
 
@@ -68,7 +64,7 @@ void Draw(TextWindow* w) {
 }
 
 int ColStep(int row) {
-  return row == MfilterRow ? MfilterStep : FieldStep;
+  return row == MfilterRow ? MfilterStep : SetupFieldStep;
 }
 
 int Snap(int row, int* col) {
@@ -78,9 +74,9 @@ int Snap(int row, int* col) {
     *col = FieldValueOffset + MfilterStep * byte;
     return PlaceMfilter + byte;
   }
-  int field = c < 19 ? 0 : c < 38 ? 1 : c < 57 ? 2 : 3;
+  int field = SetupFieldOfCol(c);
   if (row == 13 && field > 1) field = 1;
-  *col = FieldCol(field);
+  *col = SetupFieldCol(field);
   if (row == TimersRow) return PlaceBeaconMode + field;
   return 4 * row + field;
 }
@@ -108,13 +104,31 @@ void Act(TextWindow* w, int row, int col, int place, uint8_t ascii) {
   const char* mnemonic = PacketTable[named].mnemonic;
 
   if (place >= PlaceMfilter) {
-    ParamEditNumber(w, row, col, ascii, PlaceMfilter, KindHex, 0xFF, 0, mnemonic, nullptr, value);
+    ParamEditNumber({.w = w,
+                     .row = row,
+                     .col = col,
+                     .first_key = ascii,
+                     .kind = KindHex,
+                     .min = 0,
+                     .max = 0xFF,
+                     .mnemonic = mnemonic,
+                     .value = value,
+                     .title_place = PlaceMfilter});
   } else if (p.kind == KindDecimal) {
     if (!IsDigit(ascii)) return;
-    int max = 0, min = 0;
-    PacketLimits(named, &max, &min);
+    const ParamLimits limits = PacketLimits(named);
     const char* previous = place > 0 ? PacketValues[place - 1] : nullptr;
-    ParamEditNumber(w, row, col, ascii, named, KindDecimal, max, min, mnemonic, previous, value);
+    ParamEditNumber({.w = w,
+                     .row = row,
+                     .col = col,
+                     .first_key = ascii,
+                     .kind = KindDecimal,
+                     .min = limits.min,
+                     .max = limits.max,
+                     .mnemonic = mnemonic,
+                     .previous_value = previous,
+                     .value = value,
+                     .title_place = named});
   } else if (p.kind == KindText) {
     ParamEditText(w, row, col, p.width, ascii, value);
     ParamUpper(value);

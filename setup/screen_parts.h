@@ -9,6 +9,16 @@ struct TextWindow;
 
 // A field's value stands this many columns after the start of its name.
 constexpr int FieldValueOffset = 9;
+// The packet and AMTOR/BAUDOT/ASCII/MORSE screens have four fields to a row, each this many
+// columns wide; a column belongs to the field it is in, the fourth running on to the border.
+constexpr int SetupFieldStep = 19;
+constexpr int SetupFieldOfCol(int col) {
+  return col < SetupFieldStep ? 0 : col < 2 * SetupFieldStep ? 1 : col < 3 * SetupFieldStep ? 2 : 3;
+}
+// The column of field's value (0 to 3) on such a row.
+constexpr int SetupFieldCol(int field) {
+  return SetupFieldStep * field + FieldValueOffset;
+}
 // A left click on the bottom border between these screen columns leaves a screen: the footer
 // " ESC to Exit " and a cell either side.
 constexpr int FooterClickFirst = 32;

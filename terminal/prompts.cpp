@@ -12,6 +12,7 @@
 #include "device/params.h"
 #include "link/errors.h"
 #include "link/frames.h"
+#include "setup/field_edit.h"
 #include "terminal/actions.h"
 #include "terminal/status.h"
 #include "ui/boxes.h"
@@ -121,12 +122,16 @@ void BeaconIntervalCommand() {
   TextWindow* w =
       WinOpen(ScreenRows / 2, 30, 1, 20, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
   WinTitle(w, " Enter Interval ");
-  int max = 0;
-  int min = 0;
-  PacketLimits(PlaceBeaconMode, &max, &min);
+  const ParamLimits limits = PacketLimits(PlaceBeaconMode);
   WinGoto(w, 0, 0);
-  ParamEditNumber(w, 0, 0, 0, PlaceBeaconMode, KindDecimal, max, min, "BE",
-                  PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval]);
+  ParamEditNumber({.w = w,
+                   .kind = KindDecimal,
+                   .min = limits.min,
+                   .max = limits.max,
+                   .mnemonic = "BE",
+                   .previous_value = PacketValues[PlaceBeaconMode],
+                   .value = PacketValues[PlaceBeaconInterval],
+                   .title_place = PlaceBeaconMode});
   WinClose(w);
   StatusPut(0, 46, PacketValues[PlaceBeaconInterval]);
 }

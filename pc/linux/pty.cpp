@@ -24,6 +24,7 @@
 #include "pc/clock.h"
 #include "pc/linux/baud.h"
 #include "pc/linux/wake.h"
+#include "pc/pace.h"
 
 constexpr uint32_t TickMs = 10;
 constexpr size_t ReadChunk = 4096;
@@ -61,8 +62,7 @@ static int PaceNow() {
 
 static void Serve() {
   uint32_t next_tick = PcMillis();
-  uint32_t paced_from = PcMillis();
-  double allowance = 0;  // bytes the pace allows now
+  BytePace paced{PcMillis()};
   uint8_t buffer[ReadChunk];
   // A master that reports a hang-up (no slave open anywhere) would wake poll() at once on every
   // pass; it is left out until the next tick.
@@ -82,20 +82,12 @@ static void Serve() {
     {
       std::lock_guard<std::mutex> hold(Pair.out_lock);
       have_output = !Pair.out.empty();
-      if (pace > 0) {
-        allowance += static_cast<double>(now - paced_from) * pace / 1000.0;
-        // No more than 10 ms worth in one go, so a quiet spell does not turn into a burst.
-        allowance = std::min(allowance, std::max(1.0, pace / 100.0));
-      } else {
-        allowance = static_cast<double>(Pair.out.size());
-      }
-      paced_from = now;
-      allowed = std::min(Pair.out.size(), static_cast<size_t>(allowance));
+      allowed = BytePaceAllowed(&paced, pace, now, Pair.out.size());
       if (allowed > 0) {
         ssize_t written = write(Pair.master, Pair.out.data(), allowed);
         if (written > 0) {
           Pair.out.erase(0, static_cast<size_t>(written));
-          allowance -= static_cast<double>(written);
+          BytePaceSpent(&paced, static_cast<size_t>(written));
         }
         have_output = !Pair.out.empty();
       }
@@ -107,8 +99,7 @@ static void Serve() {
     if (have_output) {
       if (pace > 0) {
         // Wait until the pace allows the next byte.
-        int byte_ms = std::max(1, 1000 / pace);
-        wait_ms = std::min(wait_ms, byte_ms);
+        wait_ms = std::min(wait_ms, BytePaceWaitMs(pace));
       } else {
         fds[0].events |= POLLOUT;
       }

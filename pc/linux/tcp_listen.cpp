@@ -25,6 +25,7 @@
 
 #include "pc/clock.h"
 #include "pc/linux/wake.h"
+#include "pc/pace.h"
 
 constexpr uint32_t TickMs = 10;
 constexpr size_t ReadChunk = 4096;
@@ -100,8 +101,7 @@ static void Accept(int listener) {
 
 static void Serve() {
   uint32_t next_tick = PcMillis();
-  uint32_t paced_from = PcMillis();
-  double allowance = 0;  // bytes the pace allows now
+  BytePace paced{PcMillis()};
   uint8_t buffer[ReadChunk];
   while (!Port.stop.load()) {
     uint32_t now = PcMillis();
@@ -116,20 +116,12 @@ static void Serve() {
     bool broken = false;
     {
       std::lock_guard<std::mutex> hold(Port.out_lock);
-      if (pace > 0) {
-        allowance += static_cast<double>(now - paced_from) * pace / 1000.0;
-        // No more than 10 ms worth in one go, so a quiet spell does not turn into a burst.
-        allowance = std::min(allowance, std::max(1.0, pace / 100.0));
-      } else {
-        allowance = static_cast<double>(Port.out.size());
-      }
-      paced_from = now;
-      size_t allowed = std::min(Port.out.size(), static_cast<size_t>(allowance));
+      size_t allowed = BytePaceAllowed(&paced, pace, now, Port.out.size());
       if (allowed > 0 && Port.client >= 0) {
         ssize_t written = send(Port.client, Port.out.data(), allowed, MSG_NOSIGNAL);
         if (written > 0) {
           Port.out.erase(0, static_cast<size_t>(written));
-          allowance -= static_cast<double>(written);
+          BytePaceSpent(&paced, static_cast<size_t>(written));
         } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
           broken = true;
         }
@@ -149,7 +141,7 @@ static void Serve() {
     if (have_output && Port.client >= 0) {
       if (pace > 0) {
         // Wait until the pace allows the next byte.
-        wait_ms = std::min(wait_ms, std::max(1, 1000 / pace));
+        wait_ms = std::min(wait_ms, BytePaceWaitMs(pace));
       } else {
         fds[1].events |= POLLOUT;
       }

@@ -1,5 +1,6 @@
-// The terminal through ncursesw: taking it over and giving it back, painting cells of the page,
-// and reading keys, mouse reports and resizes. Nothing else in the program includes curses.
+// The terminal through ncursesw: taking it over and giving it back, sending the paints that
+// pc/paint.cpp builds from the terminal's descriptions, and reading keys, mouse reports and
+// resizes. Nothing else in the program includes curses.
 
 #include "pc/linux/terminal.h"
 
@@ -18,15 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "pc/cp437.h"
 #include "pc/keys.h"
 #include "pc/padding.h"
+#include "pc/paint.h"
 #include "pc/termsize.h"
 
 // How long curses waits after an Esc for the rest of a key's sequence. Alt arrives as an Esc in
@@ -41,12 +41,6 @@ static bool Active = false;
 static bool MousePresent = false;
 static bool AnyMotion = false;
 static RenderColours Colours{0, 0, true};
-static RenderCursorStyle CursorShown = RenderCursorUnderline;
-static bool CursorKnown = false;  // false until the first paint has set the page's shape
-static const char* CursorShapeCap = nullptr;  // DECSCUSR (Ss) where the terminal has it
-static const char* CursorResetCap = nullptr;  // Se
-static bool CursorShapeUsed = false;
-static RenderCursorStyle ShapeSent = RenderCursorUnderline;  // the last shape sent, once used
 
 // For a crash: the tty modes found at start and the bytes that give the terminal back (mouse
 // reporting off, attributes and cursor normal, keypad off, the normal screen), made ready while
@@ -59,62 +53,11 @@ static volatile std::sig_atomic_t EmergencyArmed = 0;
 static constexpr const char* MouseModesOff =
     "\033[?1003l\033[?1002l\033[?1000l\033[?1006l\033[?1015l\033[?1005l";
 
-// The page is painted by this file's own output, built from the terminal's descriptions into one
-// buffer and sent with one write per paint; curses takes the terminal over and gives it back,
-// reads the keys, and shows the size message. Paints never go through curses' screen.
-struct PaintCaps {
-  const char* cup = nullptr;  // cursor to row, column
-  const char* hpa = nullptr;  // cursor to a column of its row
-  const char* vpa = nullptr;  // cursor to a row, in its column
-  const char* cr = nullptr;   // cursor to the start of its row
-  const char* cuf = nullptr;  // cursor right, left, up, down n cells (never scrolling)
-  const char* cub = nullptr;
-  const char* cuu = nullptr;
-  const char* cud = nullptr;
-  const char* cuf1 = nullptr;  // one cell right, left, up, down (cud1 scrolls at a region's foot)
-  const char* cub1 = nullptr;
-  const char* cuu1 = nullptr;
-  const char* cud1 = nullptr;
-  const char* csr = nullptr;    // scroll region
-  const char* ind = nullptr;    // index: scrolls the region up at its foot
-  const char* indn = nullptr;   // index n lines
-  const char* el = nullptr;     // clear to the end of the line
-  const char* clear = nullptr;  // clear the screen, cursor home
-  const char* civis = nullptr;  // cursor invisible
-  const char* cnorm = nullptr;  // cursor normal
-  const char* cvvis = nullptr;  // cursor very visible (a block where there is no Ss)
-  bool bce = false;             // erasing fills with the current background
-  bool last_cell_safe = true;   // writing the bottom right cell does not scroll the screen
-  std::string sgr[256];         // the look of each attribute, from a plain start
-};
-static PaintCaps Caps;
-static std::string Out;   // one paint's bytes
-static int OutAttr = -1;  // the attribute the terminal draws in now; -1 unknown
-static int OutRow = -1;   // where the terminal's cursor is; -1 unknown
-static int OutCol = -1;
-// The scroll region the terminal has now, or -1 when not known. A region set for a scroll stays
-// set while the page is painted (the cursor is placed absolutely and never wraps at its foot), so
-// that text scrolling in one window does not set it and put it back at every paint; it is put
-// back before curses writes and when the terminal is given back.
-static int RegionTop = -1;
-static int RegionBottom = -1;
-// True when an index leaves the cursor in its column (it is a line feed the tty does not turn
-// into a return and a line feed, or a sequence of its own).
-static bool IndexKeepsColumn = false;
-
-static void MoveTo(int row, int col, int screen_rows);
-
-// A gap of this many unchanged cells on a row is written again rather than moved over.
-static constexpr int GapCells = 4;
-
-// Puts the scroll region back to the whole screen, unless it is known to be that.
-static void RegionToFull(int screen_rows) {
-  if (Caps.csr == nullptr || (RegionTop == 0 && RegionBottom == screen_rows - 1)) return;
-  Out += tiparm(Caps.csr, 0, screen_rows - 1);
-  RegionTop = 0;
-  RegionBottom = screen_rows - 1;
-  OutRow = OutCol = -1;
-}
+// The page is painted by pc/paint.cpp, from the terminal's descriptions, into one buffer sent with
+// one write per paint; curses takes the terminal over and gives it back, reads the keys, and
+// shows the size message. Paints never go through curses' screen. A scroll region a paint left
+// set is put back before curses writes and when the terminal is given back.
+static Painter Paint;
 
 // The page needs this much of the terminal; a terminal that takes it is asked for it at start
 // and given its own size back at the end.
@@ -224,15 +167,15 @@ static void WriteAll(const char* bytes, size_t count) {
 
 // Sends what a paint has put together, in one write.
 static void FlushOut() {
-  if (Out.empty()) return;
-  WriteAll(Out.data(), Out.size());
-  Out.clear();
+  if (Paint.out.empty()) return;
+  WriteAll(Paint.out.data(), Paint.out.size());
+  Paint.out.clear();
 }
 
 // Sends a control sequence of our own at once.
 static void Send(const char* sequence) {
   if (sequence == nullptr) return;
-  Out += sequence;
+  Paint.out += sequence;
   FlushOut();
 }
 
@@ -240,8 +183,8 @@ static void Send(const char* sequence) {
 // by name for as long as the terminal's description is loaded.
 static std::map<std::string, std::string> CapStore;
 
-// A string capability of the loaded description, ready to write (or to give tiparm), or nullptr
-// when the terminal lacks it. Every string this file writes comes from here.
+// A string capability of the loaded description, ready to write (or to fill in, pc/tparm.h), or
+// nullptr when the terminal lacks it. Every string this file writes comes from here.
 static const char* Capability(const char* name) {
   auto known = CapStore.find(name);
   if (known != CapStore.end()) return known->second.c_str();
@@ -266,7 +209,7 @@ static void PrepareEmergency() {
   const char* csr = Capability("csr");
   if (csr != nullptr && std::strncmp(csr, "\033[", 2) == 0) AddEmergency("\033[r");
   AddEmergency(Capability("sgr0"));
-  AddEmergency(CursorResetCap);
+  AddEmergency(Paint.caps.se);
   AddEmergency(Capability("cnorm"));
   AddEmergency(Capability("rmkx"));
   AddEmergency(Capability("rmcup"));
@@ -306,55 +249,41 @@ static bool TerminalUsable(char* error, size_t error_len) {
   return true;
 }
 
-static void AddCap(const char* cap) {
-  if (cap != nullptr) Out += cap;
-}
-
-// The look of attr from a plain start: attributes off, then the effects and colours it needs.
-static std::string SgrOf(uint8_t attr) {
-  std::string sgr;
-  auto add = [&sgr](const char* cap) {
-    if (cap != nullptr) sgr += cap;
-  };
-  RenderStyle style = RenderStyleOf(attr, Colours);
-  add(Capability("sgr0"));
-  if (style.bold) add(Capability("bold"));
-  if (style.blink) add(Capability("blink"));
-  if (style.reverse) add(Capability("rev"));
-  if (style.underline) add(Capability("smul"));
-  if (!Colours.monochrome) {
-    const char* setaf = Capability("setaf");
-    const char* setab = Capability("setab");
-    if (setaf != nullptr) add(tiparm(setaf, style.fg));
-    if (setab != nullptr) add(tiparm(setab, style.bg));
-  }
-  return sgr;
-}
-
-static void LoadPaintCaps() {
-  Caps.cup = Capability("cup");
-  Caps.hpa = Capability("hpa");
-  Caps.vpa = Capability("vpa");
-  Caps.cr = Capability("cr");
-  Caps.cuf = Capability("cuf");
-  Caps.cub = Capability("cub");
-  Caps.cuu = Capability("cuu");
-  Caps.cud = Capability("cud");
-  Caps.cuf1 = Capability("cuf1");
-  Caps.cub1 = Capability("cub1");
-  Caps.cuu1 = Capability("cuu1");
-  Caps.cud1 = Capability("cud1");
-  Caps.csr = Capability("csr");
-  Caps.ind = Capability("ind");
-  Caps.indn = Capability("indn");
-  Caps.el = Capability("el");
-  Caps.clear = Capability("clear");
-  Caps.civis = Capability("civis");
-  Caps.cnorm = Capability("cnorm");
-  Caps.cvvis = Capability("cvvis");
-  Caps.bce = tigetflag("bce") > 0;
-  Caps.last_cell_safe = tigetflag("am") <= 0 || tigetflag("xenl") > 0;
-  for (int attr = 0; attr < 256; attr++) Caps.sgr[attr] = SgrOf(static_cast<uint8_t>(attr));
+// The description's strings and flags that the painting uses.
+static PaintCaps LoadPaintCaps() {
+  PaintCaps caps;
+  caps.cup = Capability("cup");
+  caps.hpa = Capability("hpa");
+  caps.vpa = Capability("vpa");
+  caps.cr = Capability("cr");
+  caps.cuf = Capability("cuf");
+  caps.cub = Capability("cub");
+  caps.cuu = Capability("cuu");
+  caps.cud = Capability("cud");
+  caps.cuf1 = Capability("cuf1");
+  caps.cub1 = Capability("cub1");
+  caps.cuu1 = Capability("cuu1");
+  caps.cud1 = Capability("cud1");
+  caps.csr = Capability("csr");
+  caps.ind = Capability("ind");
+  caps.indn = Capability("indn");
+  caps.el = Capability("el");
+  caps.clear = Capability("clear");
+  caps.civis = Capability("civis");
+  caps.cnorm = Capability("cnorm");
+  caps.cvvis = Capability("cvvis");
+  caps.ss = Capability("Ss");
+  caps.se = Capability("Se");
+  caps.sgr0 = Capability("sgr0");
+  caps.bold = Capability("bold");
+  caps.blink = Capability("blink");
+  caps.rev = Capability("rev");
+  caps.smul = Capability("smul");
+  caps.setaf = Capability("setaf");
+  caps.setab = Capability("setab");
+  caps.bce = tigetflag("bce") > 0;
+  caps.last_cell_safe = tigetflag("am") <= 0 || tigetflag("xenl") > 0;
+  return caps;
 }
 
 // Asks a terminal that is too small for the page, and known to take the request, for the size.
@@ -425,12 +354,12 @@ static void ChooseLocale() {
 
 // Before curses writes, and when the terminal is given back: the whole screen is the region.
 static void RegionToFullNow() {
-  if (RegionTop < 0) return;  // none set since the terminal was taken over
+  if (Paint.region_top < 0) return;  // none set since the terminal was taken over
   int screen_rows = 0;
   int screen_cols = 0;
   getmaxyx(stdscr, screen_rows, screen_cols);
   (void)screen_cols;
-  RegionToFull(screen_rows);
+  PaintRegionToFull(&Paint, screen_rows);
   FlushOut();
 }
 
@@ -452,10 +381,8 @@ int TermStart(char* error, size_t error_len) {
     }
     set_term(Screen);
     StartColours();
-    CursorShapeCap = Capability("Ss");
-    CursorResetCap = Capability("Se");
-    LoadPaintCaps();
-    Out.reserve(16384);  // a paint of text; a full repaint in colour may grow it
+    PaintSetUp(&Paint, LoadPaintCaps(), Colours);
+    Paint.out.reserve(16384);  // a paint of text; a full repaint in colour may grow it
   } else {
     reset_prog_mode();
   }
@@ -469,21 +396,21 @@ int TermStart(char* error, size_t error_len) {
   set_escdelay(EscDelayMs);
   idlok(stdscr, TRUE);  // let curses scroll the terminal for scrolled text
   StartMouse();
-  CursorKnown = false;  // the first paint sets the page's shape
+  Paint.cursor_known = false;  // the first paint sets the page's shape
   curs_set(1);
   clearok(curscr, TRUE);
   erase();
   refresh();
   termios modes;
-  IndexKeepsColumn =
-      Caps.ind != nullptr && (std::strcmp(Caps.ind, "\n") != 0 ||
-                              (tcgetattr(STDOUT_FILENO, &modes) == 0 &&
-                               ((modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0)));
+  const char* ind = Paint.caps.ind;
+  Paint.caps.index_keeps_column =
+      ind != nullptr && (std::strcmp(ind, "\n") != 0 ||
+                         (tcgetattr(STDOUT_FILENO, &modes) == 0 &&
+                          ((modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0)));
   PrepareEmergency();
   EmergencyArmed = 1;
   AskForRoom();
-  OutAttr = OutRow = OutCol = -1;
-  RegionTop = RegionBottom = -1;
+  PaintForget(&Paint);
   Active = true;
   return 0;
 }
@@ -496,15 +423,8 @@ void TermStop() {
   GiveSizeBack();
   if (AnyMotion) Send(AnyMotionOff);
   mousemask(0, nullptr);
-  if (CursorShapeUsed) {
-    if (CursorResetCap != nullptr) {
-      Send(CursorResetCap);
-    } else if (CursorShapeCap != nullptr) {
-      Send(tiparm(CursorShapeCap, 0));
-    }
-    CursorShapeUsed = false;
-  }
-  Send(Caps.cnorm);  // the paints hid it behind curses' back
+  PaintCursorBack(&Paint);  // the paints hid it behind curses' back
+  FlushOut();
   curs_set(1);
   endwin();
   std::fflush(stdout);
@@ -531,138 +451,16 @@ bool TermMousePresent() {
   return MousePresent;
 }
 
-static void ShowCursor(RenderCursorStyle style) {
-  if (CursorKnown && style == CursorShown) return;
-  CursorKnown = true;
-  CursorShown = style;
-  if (style == RenderCursorHidden) {
-    AddCap(Caps.civis);
-    return;
-  }
-  if (CursorShapeCap != nullptr) {
-    // The shape is sent when it changes; a cursor shown again after a hide keeps the one it had.
-    if (!CursorShapeUsed || style != ShapeSent) {
-      Out += tiparm(CursorShapeCap, style == RenderCursorBlock ? 1 : 3);  // blinking, as on the PC
-      CursorShapeUsed = true;
-      ShapeSent = style;
-    }
-    AddCap(Caps.cnorm);
-  } else {
-    AddCap(style == RenderCursorBlock && Caps.cvvis != nullptr ? Caps.cvvis : Caps.cnorm);
-  }
-}
-
-// True when a line feed from row only moves the cursor down: the row is not the scroll region's
-// foot, nor the screen's.
-static bool LineFeedMoves(int row, int screen_rows) {
-  return RegionTop >= 0 && row != RegionBottom && row + 1 < screen_rows;
-}
-
-// The shortest of count moves, the first of equals; an empty one is a move the terminal lacks.
-// Empty when it has none of them.
-static std::string Shortest(const std::string* options, size_t count) {
-  const std::string* best = nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    if (!options[i].empty() && (best == nullptr || options[i].size() < best->size())) {
-      best = &options[i];
-    }
-  }
-  return best != nullptr ? *best : std::string();
-}
-
-// A cursor move with a count, or empty where the terminal lacks it.
-static std::string Counted(const char* cap, int n) {
-  return cap != nullptr ? std::string(tiparm(cap, n)) : std::string();
-}
-
-// The moves along the cursor's row from column from (-1: not known) to column to.
-static std::string Across(int from, int to) {
-  std::string options[5];
-  if (from == to) return std::string();
-  if (from >= 0 && to == from + 1 && Caps.cuf1 != nullptr) options[0] = Caps.cuf1;
-  if (from >= 0 && to == from - 1 && Caps.cub1 != nullptr) options[0] = Caps.cub1;
-  if (from >= 0 && to > from) options[1] = Counted(Caps.cuf, to - from);
-  if (from >= 0 && to < from) options[1] = Counted(Caps.cub, from - to);
-  options[2] = Counted(Caps.hpa, to);
-  if (Caps.cr != nullptr) {
-    options[3] = Caps.cr;
-    if (to > 0) {
-      std::string right = Counted(Caps.cuf, to);
-      options[3] = right.empty() ? std::string() : Caps.cr + right;
-    }
-  }
-  return Shortest(options, std::size(options));
-}
-
-// The moves up or down the cursor's column from row from to row to (from known); *col_lost is
-// set when the move may leave the column unknown.
-static std::string Along(int from, int to, int screen_rows, bool* col_lost) {
-  *col_lost = false;
-  if (from == to) return std::string();
-  std::string options[3];
-  // The cursor keys stop at the scroll region's margins when they start inside them.
-  bool stepping = RegionTop >= 0 && (to < from ? from < RegionTop || to >= RegionTop
-                                               : from > RegionBottom || to <= RegionBottom);
-  if (stepping && to == from - 1 && Caps.cuu1 != nullptr) options[0] = Caps.cuu1;
-  if (stepping)
-    options[1] = to < from ? Counted(Caps.cuu, from - to) : Counted(Caps.cud, to - from);
-  options[2] = Counted(Caps.vpa, to);
-  std::string best = Shortest(options, std::size(options));
-  // A line feed one row down, where it does not scroll.
-  if (to == from + 1 && Caps.cud1 != nullptr && LineFeedMoves(from, screen_rows)) {
-    std::string feed = Caps.cud1;
-    if (best.empty() || feed.size() < best.size()) {
-      // A line feed keeps the column where the tty sends it as it is (as for the index).
-      *col_lost = !(feed == "\n" && IndexKeepsColumn);
-      return feed;
-    }
-  }
-  return best;
-}
-
-// The cursor to row, col by the shortest of the moves the terminal has from where it is.
-static void MoveTo(int row, int col, int screen_rows) {
-  if (row == OutRow && col == OutCol) return;
-  std::string best;
-  if (Caps.cup != nullptr) best = tiparm(Caps.cup, row, col);
-  if (OutRow >= 0) {
-    bool col_lost = false;
-    std::string path = row == OutRow ? std::string() : Along(OutRow, row, screen_rows, &col_lost);
-    if (row == OutRow || !path.empty()) {
-      int from = col_lost ? -1 : OutCol;
-      std::string across = Across(from, col);
-      if (col == from || !across.empty()) {
-        path += across;
-        if (best.empty() || path.size() < best.size()) best = path;
-      }
-    }
-  }
-  Out += best;
-  OutRow = row;
-  OutCol = col;
-}
-
-static void UseAttr(uint8_t attr) {
-  if (OutAttr == attr) return;
-  Out += Caps.sgr[attr];
-  OutAttr = attr;
-}
-
-static void PutCell(const VideoCell& cell) {
-  UseAttr(cell.attr);
-  RenderStyle style = RenderStyleOf(cell.attr, Colours);
-  Cp437AppendUtf8(&Out, style.invisible ? ' ' : cell.ch);
-}
-
-// True when blanks of attr from col to the end of the row may be sent as a clear to the end of
-// the line: the terminal erases in the current background, and attr shows nothing on a blank
-// but its background.
-static bool ClearsAsBlank(uint8_t attr, int screen_cols) {
-  if (Caps.el == nullptr || !Caps.bce) return false;
-  RenderStyle style = RenderStyleOf(attr, Colours);
-  if (style.reverse || style.underline) return false;
-  // A wider terminal clears beyond the page too, which is blank on black there.
-  return screen_cols == VideoColumns || style.bg == 0;
+size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
+                 const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear) {
+  if (!Active) return 0;
+  int screen_rows = 0;
+  int screen_cols = 0;
+  getmaxyx(stdscr, screen_rows, screen_cols);
+  PaintPage(&Paint, next, scroll, vacated, changes, count, cursor, clear, screen_rows, screen_cols);
+  size_t bytes = Paint.out.size();
+  FlushOut();
+  return bytes;
 }
 
 VideoCell TermVacatedCell() {
@@ -670,154 +468,15 @@ VideoCell TermVacatedCell() {
   int screen_cols = 0;
   getmaxyx(stdscr, screen_rows, screen_cols);
   (void)screen_rows;
-  // The look the terminal draws in now, when its blanks are what it scrolls in: no change of
-  // look is then needed around the scroll.
-  if (OutAttr >= 0 && ClearsAsBlank(static_cast<uint8_t>(OutAttr), screen_cols)) {
-    return VideoCell{' ', static_cast<uint8_t>(OutAttr)};
-  }
-  return VideoCell{' ', 0x07};
-}
-
-// Scrolls the band up with the terminal's scroll region and index, drawing in the look of
-// vacated, so that the rows it vacates are its blanks where the terminal erases in the background
-// colour. The region stays set for the next scroll of the same band, on terminals where writing
-// the last cell of a row does not wrap at once.
-static void SendScroll(const RenderScroll& scroll, const VideoCell& vacated, int screen_rows) {
-  UseAttr(vacated.attr);
-  if (RegionTop != scroll.top || RegionBottom != scroll.bottom) {
-    Out += tiparm(Caps.csr, scroll.top, scroll.bottom);
-    RegionTop = scroll.top;
-    RegionBottom = scroll.bottom;
-    OutRow = OutCol = -1;  // setting the region homes the cursor on most terminals
-  }
-  // The index scrolls when the cursor is on the region's foot, in whatever column.
-  if (OutRow != scroll.bottom) MoveTo(scroll.bottom, 0, screen_rows);
-  std::string forward;
-  for (int line = 0; line < scroll.distance; line++) forward += Caps.ind;
-  if (Caps.indn != nullptr && scroll.distance > 1) {
-    std::string counted = tiparm(Caps.indn, scroll.distance);
-    if (counted.size() < forward.size()) forward = counted;
-  }
-  Out += forward;
-  if (!IndexKeepsColumn) OutCol = -1;
-  if (!Caps.last_cell_safe) RegionToFull(screen_rows);
+  return PaintVacatedCell(Paint, screen_cols);
 }
 
 bool TermCanScroll() {
-  return Caps.csr != nullptr && Caps.ind != nullptr && Caps.cup != nullptr;
+  return PaintCanScroll(Paint.caps);
 }
 
 bool TermErasesToBlank() {
-  return Caps.bce;
-}
-
-// Paints the changes begin .. end, all of one row of next, on the terminal's row offset rows
-// lower (where that row stands before a scroll moves it up). A run of them goes out as one stretch
-// of text; a gap of a few unchanged cells is cheaper written again than jumped over.
-static void PaintRowChanges(const VideoBuffer& next, const RenderChange* changes, size_t begin,
-                            size_t end, int offset, int screen_rows, int screen_cols) {
-  if (begin >= end) return;
-  int page_row = changes[begin].row;
-  int row = page_row + offset;
-  size_t last = end - 1;
-  // Blanks of one attribute at the row's end, from tail on, may go as one clear.
-  size_t tail = end;
-  if (changes[last].col == VideoColumns - 1) {
-    const VideoCell& blank = changes[last].cell;
-    if (blank.ch == ' ' && ClearsAsBlank(blank.attr, screen_cols)) {
-      tail = last;
-      while (tail > begin && changes[tail - 1].cell == blank &&
-             changes[tail - 1].col == changes[tail].col - 1) {
-        tail--;
-      }
-      if (end - tail < 4) tail = end;  // too short to be worth it
-    }
-  }
-  for (size_t at = begin; at < tail; at++) {
-    int col = changes[at].col;
-    if (OutRow == row && OutCol < col && col - OutCol <= GapCells && OutCol >= 0) {
-      // Rewrite the unchanged cells in between rather than move the cursor over them: next
-      // holds what the terminal shows there.
-      for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[page_row][fill]);
-    } else {
-      MoveTo(row, col, screen_rows);
-    }
-    if (row == screen_rows - 1 && col == screen_cols - 1 && !Caps.last_cell_safe) {
-      OutRow = OutCol = -1;  // writing there would scroll the whole screen
-      continue;
-    }
-    PutCell(changes[at].cell);
-    OutCol = col + 1;
-    if (OutCol >= screen_cols) OutRow = OutCol = -1;  // the terminal waits to wrap
-  }
-  if (tail < end) {
-    MoveTo(row, changes[tail].col, screen_rows);
-    UseAttr(changes[tail].cell.attr);
-    Out += Caps.el;
-  }
-}
-
-size_t TermPaint(const VideoBuffer& next, const RenderScroll& scroll, VideoCell vacated,
-                 const RenderChange* changes, size_t count, RenderCursorStyle cursor, bool clear) {
-  if (!Active) return 0;
-  int screen_rows = 0;
-  int screen_cols = 0;
-  getmaxyx(stdscr, screen_rows, screen_cols);
-  if (clear) {
-    // A resize may have put the region back meanwhile, or not: it is set to be known.
-    RegionTop = RegionBottom = -1;
-    RegionToFull(screen_rows);
-    UseAttr(0x07);
-    AddCap(Caps.clear);
-    OutRow = OutCol = -1;
-  }
-  // The changes of the row the band's foot moves to, when the cursor is on the foot already: they
-  // are written there before the scroll (the text goes on where it stands, as a line being
-  // received does), the rest after it.
-  size_t early = 0;
-  size_t early_end = 0;
-  bool scrolling = scroll.distance > 0 && TermCanScroll();
-  if (scrolling && OutRow == scroll.bottom && scroll.bottom - scroll.distance >= scroll.top) {
-    int moved_foot = scroll.bottom - scroll.distance;
-    while (early < count && changes[early].row < moved_foot) early++;
-    early_end = early;
-    while (early_end < count && changes[early_end].row == moved_foot) early_end++;
-    PaintRowChanges(next, changes, early, early_end, scroll.distance, screen_rows, screen_cols);
-  }
-  if (scrolling) SendScroll(scroll, vacated, screen_rows);
-  // Changes come row by row, left to right.
-  for (size_t i = 0; i < count;) {
-    if (i == early && early_end > early) {
-      i = early_end;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < count && changes[end].row == changes[i].row) end++;
-    PaintRowChanges(next, changes, i, end, 0, screen_rows, screen_cols);
-    i = end;
-  }
-  ShowCursor(cursor);
-  if (cursor != RenderCursorHidden) {
-    // A cursor a few cells on along the row (after blanks the text left unchanged) is put there
-    // by writing those cells again, in the look the terminal has, rather than moved.
-    int row = next.cursor_row;
-    int col = next.cursor_col;
-    bool rewrite = OutRow == row && OutCol >= 0 && OutCol < col && col - OutCol <= GapCells &&
-                   col < screen_cols;
-    for (int fill = OutCol; rewrite && fill < col; fill++) {
-      rewrite = next.cells[row][fill].attr == OutAttr && next.cells[row][fill].ch < 0x80 &&
-                next.cells[row][fill].ch >= 0x20 &&
-                !RenderStyleOf(next.cells[row][fill].attr, Colours).invisible;
-    }
-    if (rewrite) {
-      for (int fill = OutCol; fill < col; fill++) PutCell(next.cells[row][fill]);
-      OutCol = col;
-    }
-    MoveTo(row, col, screen_rows);
-  }
-  size_t bytes = Out.size();
-  FlushOut();
-  return bytes;
+  return Paint.caps.bce;
 }
 
 void TermShowMessage(const char* message) {
@@ -835,8 +494,7 @@ void TermShowMessage(const char* message) {
     mvaddnstr(row++, 0, line.c_str(), cols);
   }
   refresh();
-  OutAttr = OutRow = OutCol = -1;
-  RegionTop = RegionBottom = -1;
+  PaintForget(&Paint);
 }
 
 void TermBell() {

@@ -9,47 +9,15 @@
 
 #include <string>
 
+#include "pc/comport_codes.h"
+
 namespace {
 
-constexpr uint8_t IAC = 255;
-constexpr unsigned char ComPortOption = 44;
 constexpr size_t HeldMax = 1 << 20;  // output held while the client has suspended the flow
+// The rates the simulated port takes, 50 to 921600 (what common serial ports and their network
+// servers offer). A request for another is answered with the rate kept, as a real server does.
 constexpr int MinBaud = 50;
-constexpr int MaxBaud = 921600;
-
-// The client's requests (RFC 2217); the server answers with the code plus 100.
-enum ComPortCode : uint8_t {
-  SetBaudrate = 1,
-  SetDatasize = 2,
-  SetParity = 3,
-  SetStopsize = 4,
-  SetControl = 5,
-  FlowSuspend = 8,
-  FlowResume = 9,
-  SetLinestateMask = 10,
-  SetModemstateMask = 11,
-  PurgeData = 12,
-  ServerOffset = 100,
-};
-
-// SET-CONTROL values.
-enum ControlValue : uint8_t {
-  AskFlow = 0,
-  FlowNone = 1,
-  FlowHardware = 3,
-  AskBreak = 4,
-  BreakOn = 5,
-  BreakOff = 6,
-  AskDtr = 7,
-  DtrOn = 8,
-  DtrOff = 9,
-  AskRts = 10,
-  RtsOn = 11,
-  RtsOff = 12,
-  AskInboundFlow = 13,
-  InboundFlowNone = 14,
-  InboundFlowLast = 19,
-};
+constexpr int PortMaxBaud = 921600;
 
 // BINARY and SUPPRESS-GO-AHEAD both ways; the client may use COM-PORT-OPTION.
 const telnet_telopt_t Options[] = {
@@ -82,7 +50,7 @@ struct NetPort {
 namespace {
 
 void Reply(NetPort* port, uint8_t code, const std::string& value) {
-  std::string answer(1, static_cast<char>(code + ServerOffset));
+  std::string answer(1, static_cast<char>(code + ComServerOffset));
   answer += value;
   telnet_subnegotiation(port->telnet, ComPortOption, answer.data(), answer.size());
 }
@@ -93,33 +61,31 @@ std::string Byte(uint8_t value) {
 
 uint8_t Control(NetPort* port, uint8_t value) {
   switch (value) {
-    case BreakOn:
+    case ComBreakOn:
       if (!port->line_break && port->hooks.line_break) port->hooks.line_break(port->hooks.ctx);
       port->line_break = true;
-      return BreakOn;
-    case BreakOff:
+      return ComBreakOn;
+    case ComBreakOff:
       port->line_break = false;
-      return BreakOff;
-    case AskBreak:
-      return port->line_break ? BreakOn : BreakOff;
-    case DtrOn:
-    case DtrOff:
-      port->dtr = value == DtrOn;
+      return ComBreakOff;
+    case ComAskBreak:
+      return port->line_break ? ComBreakOn : ComBreakOff;
+    case ComDtrOn:
+    case ComDtrOff:
+      port->dtr = value == ComDtrOn;
       return value;
-    case AskDtr:
-      return port->dtr ? DtrOn : DtrOff;
-    case RtsOn:
-    case RtsOff:
-      port->rts = value == RtsOn;
+    case ComAskDtr:
+      return port->dtr ? ComDtrOn : ComDtrOff;
+    case ComRtsOn:
+    case ComRtsOff:
+      port->rts = value == ComRtsOn;
       return value;
-    case AskRts:
-      return port->rts ? RtsOn : RtsOff;
+    case ComAskRts:
+      return port->rts ? ComRtsOn : ComRtsOff;
     default:
       // There is no flow control on this line, either way.
-      if (value >= AskInboundFlow && value <= InboundFlowLast) return InboundFlowNone;
-      (void)FlowHardware;
-      (void)AskFlow;
-      return FlowNone;
+      if (value >= ComAskInboundFlow && value <= ComInboundFlowLast) return ComInboundFlowNone;
+      return ComFlowNone;
   }
 }
 
@@ -128,12 +94,12 @@ void ComPort(NetPort* port, const uint8_t* request, size_t size) {
   uint8_t code = request[0];
   uint8_t value = size > 1 ? request[1] : 0;
   switch (code) {
-    case SetBaudrate: {
+    case ComSetBaudrate: {
       if (size < 5) return;
       uint32_t rate = static_cast<uint32_t>(request[1]) << 24 |
                       static_cast<uint32_t>(request[2]) << 16 |
                       static_cast<uint32_t>(request[3]) << 8 | request[4];
-      if (rate >= MinBaud && rate <= MaxBaud) {
+      if (rate >= MinBaud && rate <= PortMaxBaud) {
         port->baud = static_cast<int>(rate);
         if (port->hooks.baud) port->hooks.baud(port->baud, port->hooks.ctx);
       }
@@ -143,40 +109,40 @@ void ComPort(NetPort* port, const uint8_t* request, size_t size) {
       Reply(port, code, answer);
       return;
     }
-    case SetDatasize:
+    case ComSetDatasize:
       if (value >= 5 && value <= 8) port->datasize = value;
       Reply(port, code, Byte(port->datasize));
       return;
-    case SetParity:
+    case ComSetParity:
       if (value >= 1 && value <= 5) port->parity = value;
       Reply(port, code, Byte(port->parity));
       return;
-    case SetStopsize:
+    case ComSetStopsize:
       if (value >= 1 && value <= 3) port->stopsize = value;
       Reply(port, code, Byte(port->stopsize));
       return;
-    case SetControl:
+    case ComSetControl:
       Reply(port, code, Byte(Control(port, value)));
       return;
-    case FlowSuspend:
+    case ComFlowSuspend:
       port->suspended = true;
       return;
-    case FlowResume: {
+    case ComFlowResume: {
       port->suspended = false;
       std::string held;
       held.swap(port->held);
       NetPortToClient(port, reinterpret_cast<const uint8_t*>(held.data()), held.size());
       return;
     }
-    case SetLinestateMask:
+    case ComSetLinestateMask:
       port->linestate_mask = value;
       Reply(port, code, Byte(value));
       return;
-    case SetModemstateMask:
+    case ComSetModemstateMask:
       port->modemstate_mask = value;
       Reply(port, code, Byte(value));
       return;
-    case PurgeData:
+    case ComPurgeData:
       // 1 what the client sent (taken in at once, nothing waits), 2 what goes to it, 3 both.
       if (value == 2 || value == 3) {
         port->held.clear();
@@ -226,7 +192,7 @@ void OnEvent(telnet_t* telnet, telnet_event_t* event, void* user) {
 NetPort* NetPortCreate(NetPortHooks hooks, int rate) {
   NetPort* port = new NetPort;
   port->hooks = hooks;
-  if (rate >= MinBaud && rate <= MaxBaud) port->baud = rate;
+  if (rate >= MinBaud && rate <= PortMaxBaud) port->baud = rate;
   return port;
 }
 
@@ -240,7 +206,7 @@ void NetPortFromClient(NetPort* port, const uint8_t* bytes, size_t count) {
   if (count == 0) return;
   if (!port->decided) {
     port->decided = true;
-    if (bytes[0] == IAC) port->telnet = telnet_init(Options, OnEvent, 0, port);
+    if (bytes[0] == TELNET_IAC) port->telnet = telnet_init(Options, OnEvent, 0, port);
   }
   if (port->telnet != nullptr) {
     telnet_recv(port->telnet, reinterpret_cast<const char*>(bytes), count);

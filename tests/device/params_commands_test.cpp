@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/params.h"
+#include "setup/field_edit.h"
 #include "tests/device/controller_fixture.h"
 
 namespace {
@@ -177,6 +178,17 @@ class ParamEditTest : public ControllerFixture {
     ControllerFixture::SetUp();
     window = WinOpen(12, 30, 1, 20, 1, Colour(SlotPromptBorder), Colour(SlotPromptText));
   }
+  // The BEACON interval (0 to 250), sent with its mode, as the terminal asks for it.
+  void EditBeaconInterval() {
+    ParamEditNumber({.w = window,
+                     .kind = KindDecimal,
+                     .min = 0,
+                     .max = 250,
+                     .mnemonic = "BE",
+                     .previous_value = PacketValues[PlaceBeaconMode],
+                     .value = PacketValues[PlaceBeaconInterval],
+                     .title_place = PlaceBeaconMode});
+  }
   TextWindow* window = nullptr;
 };
 
@@ -205,10 +217,15 @@ TEST_F(ParamEditTest, DecimalEntries) {
     ParamsReset();
     commands.clear();
     HeadlessPushKeys(c.keys);
-    int max = 0, min = 0;
-    PacketLimits(c.place, &max, &min);
-    ParamEditNumber(window, 0, 0, c.first_key, c.place, KindDecimal, max, min,
-                    PacketTable[c.place].mnemonic, nullptr, PacketValues[c.place]);
+    const ParamLimits limits = PacketLimits(c.place);
+    ParamEditNumber({.w = window,
+                     .first_key = c.first_key,
+                     .kind = KindDecimal,
+                     .min = limits.min,
+                     .max = limits.max,
+                     .mnemonic = PacketTable[c.place].mnemonic,
+                     .value = PacketValues[c.place],
+                     .title_place = c.place});
     EXPECT_STREQ(PacketValues[c.place], c.after);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], c.sent);
@@ -222,8 +239,7 @@ TEST_F(ParamEditTest, ANumberOutOfRangeSaysWhy) {
   HeadlessPushKeys("300\r");
   HeadlessPushAction([&] { screen = HeadlessScreenText(); });
   HeadlessPushKeys("\r");
-  ParamEditNumber(window, 0, 0, 0, PlaceBeaconMode, KindDecimal, 250, 0, "BE",
-                  PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval]);
+  EditBeaconInterval();
   EXPECT_NE(screen.find("Range 0 to 250"), std::string::npos);
   EXPECT_STREQ(PacketValues[PlaceBeaconInterval], "000");
   EXPECT_EQ(HeadlessPending(), 0u);
@@ -231,7 +247,14 @@ TEST_F(ParamEditTest, ANumberOutOfRangeSaysWhy) {
 
 TEST_F(ParamEditTest, ALetterOnADecimalFieldDoesNothing) {
   HeadlessPushKeys("7\r");
-  ParamEditNumber(window, 0, 0, 'a', 19, KindDecimal, 15, 1, "FR", nullptr, PacketValues[19]);
+  ParamEditNumber({.w = window,
+                   .first_key = 'a',
+                   .kind = KindDecimal,
+                   .min = 1,
+                   .max = 15,
+                   .mnemonic = "FR",
+                   .value = PacketValues[19],
+                   .title_place = 19});
   EXPECT_STREQ(PacketValues[19], "03");
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(HeadlessPending(), 2u);  // no key was read
@@ -262,9 +285,15 @@ TEST_F(ParamEditTest, HexEntries) {
     commands.clear();
     HeadlessPushKeys(c.keys);
     const int title = c.group == GroupPacket ? PlaceMfilter : c.place;
-    ParamEditNumber(window, 0, 0, c.first_key, title, KindHex, c.max, 0,
-                    ParamTableOf(c.group)[c.place].mnemonic, nullptr, ParamValue(c.group, c.place),
-                    c.group);
+    ParamEditNumber({.w = window,
+                     .first_key = c.first_key,
+                     .kind = KindHex,
+                     .min = 0,
+                     .max = c.max,
+                     .mnemonic = ParamTableOf(c.group)[c.place].mnemonic,
+                     .value = ParamValue(c.group, c.place),
+                     .title_place = title,
+                     .title_group = c.group});
     EXPECT_STREQ(ParamValue(c.group, c.place), c.after);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], c.sent);
@@ -275,8 +304,7 @@ TEST_F(ParamEditTest, HexEntries) {
 TEST_F(ParamEditTest, BeaconIntervalGoesWithItsMode) {
   ASSERT_EQ(ParamStep("BE", PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval]), 0);
   HeadlessPushKeys("30\r");
-  ParamEditNumber(window, 0, 0, 0, PlaceBeaconMode, KindDecimal, 250, 0, "BE",
-                  PacketValues[PlaceBeaconMode], PacketValues[PlaceBeaconInterval]);
+  EditBeaconInterval();
   EXPECT_STREQ(PacketValues[PlaceBeaconInterval], "030");
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0], "BEA 000");
@@ -305,8 +333,14 @@ TEST_F(ParamEditTest, ARefusalShowsASecondBoxTitledWithThePlace) {
     HeadlessPushAction([&] { second = HeadlessScreenText(); });
     HeadlessPushKeys(" ");
     char value[ValueSize] = "012";
-    ParamEditNumber(window, 0, 0, 0, c.title_place, KindDecimal, 250, 0, "XY", nullptr, value,
-                    c.group);
+    ParamEditNumber({.w = window,
+                     .kind = KindDecimal,
+                     .min = 0,
+                     .max = 250,
+                     .mnemonic = "XY",
+                     .value = value,
+                     .title_place = c.title_place,
+                     .title_group = c.group});
     EXPECT_STREQ(value, "001");  // the table keeps the new value
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], "XY001");
@@ -334,8 +368,14 @@ TEST_F(ParamEditTest, BothBoxesShowTheSameTextInTheMailbox) {
     HeadlessPushKeys(" ");
     HeadlessPushAction([&] { second = HeadlessScreenText(); });
     HeadlessPushKeys(" ");
-    ParamEditNumber(window, 0, 0, 0, PlaceMSPEED, KindDecimal, 99, 5, "MP", nullptr,
-                    HfValues[PlaceMSPEED], GroupHf);
+    ParamEditNumber({.w = window,
+                     .kind = KindDecimal,
+                     .min = 5,
+                     .max = 99,
+                     .mnemonic = "MP",
+                     .value = HfValues[PlaceMSPEED],
+                     .title_place = PlaceMSPEED,
+                     .title_group = GroupHf});
     EXPECT_NE(first.find(c.text), std::string::npos) << first;
     EXPECT_NE(second.find(c.text), std::string::npos) << second;
     EXPECT_NE(second.find("MSPEED"), std::string::npos) << second;

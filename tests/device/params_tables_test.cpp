@@ -258,7 +258,7 @@ TEST(ParamTables, MessageGroupBuiltIns) {
     for (const auto& call : l.list->calls) EXPECT_STREQ(call, "          ");
   }
   const char* mnemonics[] = {"UN", "BT", "CT", "AU", "MB", "Mp", "CF", "DF", "MF", "MT"};
-  for (int i = 0; i < MessageMnemonicCount; ++i) EXPECT_STREQ(MessageMnemonics[i], mnemonics[i]);
+  for (int i = 0; i < MessageCount; ++i) EXPECT_STREQ(MessageTable[i].mnemonic, mnemonics[i]);
 }
 
 TEST(ParamTables, ResetPutsBackWhatWasChanged) {
@@ -301,10 +301,9 @@ TEST(ParamTables, LimitsByPlace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE((c.hf ? "HF place " : "packet place ") + std::to_string(c.place));
-    int max = -7, min = -7;
-    (c.hf ? HfLimits : PacketLimits)(c.place, &max, &min);
-    EXPECT_EQ(max, c.max);
-    EXPECT_EQ(min, c.min);
+    const ParamLimits limits = (c.hf ? HfLimits : PacketLimits)(c.place);
+    EXPECT_EQ(limits.max, c.max);
+    EXPECT_EQ(limits.min, c.min);
   }
 }
 
