@@ -1,6 +1,7 @@
 #include "terminal/leaving.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "config/colours.h"
 #include "device/incoming.h"
@@ -64,17 +65,15 @@ int ConnectedLinks() {
 int ExitConfirmed() {
   const int links = ConnectedLinks();
   if (links == 0) return 1;
-  MenuSpec menu;
-  menu.top = 10;
-  menu.left = 27;
-  menu.count = static_cast<int>(sizeof ExitItems / sizeof ExitItems[0]);
-  menu.width = 25;
-  menu.items = ExitItems;
-  menu.text_attr = Colour(SlotErrorText);
-  menu.border_attr = Colour(SlotErrorBorder);
-  menu.bordered = true;
-  menu.title = " Stations Connected ";
-  const int chosen = MenuSelect(menu);
+  const int chosen = MenuSelect({.top = 10,
+                                 .left = 27,
+                                 .count = static_cast<int>(std::size(ExitItems)),
+                                 .width = 25,
+                                 .items = ExitItems,
+                                 .text_attr = Colour(SlotErrorText),
+                                 .border_attr = Colour(SlotErrorBorder),
+                                 .bordered = true,
+                                 .title = " Stations Connected "});
   if (chosen == DisconnectAll) {
     for (int channel = 0; channel < ChannelCount; ++channel) {
       if ((links & (1 << channel)) == 0) continue;
