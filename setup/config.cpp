@@ -134,7 +134,7 @@ int ConfigFormat(const ProgramSettings& settings, char* line) {
     if (n > 0) length = std::min(length + n, ConfigLineSize - 1);
   };
   for (int field = 1; field <= ConfigFieldCount; ++field) {
-    if (field > 1) put(" ");
+    if (field > 1) put("%c", ' ');
     if (field <= ScrollBackField) {
       put("%d", *NumberField(const_cast<ProgramSettings*>(&settings), field));
     } else if (field == PortBaseField) {
@@ -145,9 +145,9 @@ int ConfigFormat(const ProgramSettings& settings, char* line) {
         put("%s", name);
         continue;
       }
-      put("\"");
+      put("%c", '"');
       for (const char* c = name; *c != '\0'; ++c) put(*c == '"' || *c == '\\' ? "\\%c" : "%c", *c);
-      put("\"");
+      put("%c", '"');
     }
   }
   return length;
