@@ -128,13 +128,19 @@ static bool NeedsQuotes(const char* name) {
 
 int ConfigFormat(const ProgramSettings& settings, char* line) {
   int length = 0;
+  // A text alone is put as it is; with arguments it is their format.
   auto put = [&](const char* format, auto... args) {
-    int n =
-        std::snprintf(line + length, static_cast<size_t>(ConfigLineSize - length), format, args...);
+    const size_t room = static_cast<size_t>(ConfigLineSize - length);
+    int n;
+    if constexpr (sizeof...(args) == 0) {
+      n = std::snprintf(line + length, room, "%s", format);
+    } else {
+      n = std::snprintf(line + length, room, format, args...);
+    }
     if (n > 0) length = std::min(length + n, ConfigLineSize - 1);
   };
   for (int field = 1; field <= ConfigFieldCount; ++field) {
-    if (field > 1) put("%c", ' ');
+    if (field > 1) put(" ");
     if (field <= ScrollBackField) {
       put("%d", *NumberField(const_cast<ProgramSettings*>(&settings), field));
     } else if (field == PortBaseField) {
@@ -145,9 +151,9 @@ int ConfigFormat(const ProgramSettings& settings, char* line) {
         put("%s", name);
         continue;
       }
-      put("%c", '"');
+      put("\"");
       for (const char* c = name; *c != '\0'; ++c) put(*c == '"' || *c == '\\' ? "\\%c" : "%c", *c);
-      put("%c", '"');
+      put("\"");
     }
   }
   return length;
