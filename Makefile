@@ -1,7 +1,6 @@
 # Convenience targets; everything is CMake underneath.
 #   make run    install what is missing, build, and run VORLANE against its simulated PK-232
-#   make test   install what is missing, build, and run every test: the GCC build (also end to
-#               end), the sanitizer build, a clang build, and a short run of each fuzz target
+#   make test   install what is missing, build, and run every test (also the sanitizer build)
 #   make deps   only install the Debian packages the build and the tests need
 #   make install    build and install under PREFIX (default /usr/local), DESTDIR honoured
 #   make uninstall  remove what make install put there
@@ -27,7 +26,13 @@ build: deps
 run: build
 	VORLANE_DATA=$${VORLANE_DATA:-$(CURDIR)/data} ./$(BUILD)/vorlane --sim $(ARGS)
 
-.PHONY: test-build test-fast-build test-asan-build test-clang test-clang-build test-fuzz
+.PHONY: test-build test-fast-build test-asan-build test-clang test-clang-build test-fuzz \
+  clean-test-builds
+
+# make test's clang build too, with the one for the fuzz targets.
+clean: clean-test-builds
+clean-test-builds:
+	rm -rf $(CLANG_BUILD) $(FUZZ_BUILD)
 
 # Each suite's build on its own, so that make test can build them side by side.
 test-fast-build:
@@ -92,4 +97,4 @@ uninstall:
 	-rmdir "$(DESTDIR)$(PREFIX)/share/vorlane" 2>/dev/null
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
