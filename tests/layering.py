@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Fails when a folder's library calls up into a folder above it.
+"""Fails when a library calls into one it may not use.
 
-Arguments: the nm program, then the static libraries from the bottom layer up (NAME=PATH). A
-symbol that a library needs and that only a library higher in the list defines is a call that
-goes up; the layers' order is the one the top-level CMakeLists.txt states."""
+Arguments: the nm program, then one NAME=PATH:USES per static library, USES naming (comma
+separated) the libraries whose symbols it may use. A symbol that a library needs, does not define
+itself, and that only libraries outside its USES define, is a call it may not make. The
+top-level CMakeLists.txt states the folders' order and tests/CMakeLists.txt turns it into USES:
+each folder uses those below it and the platform seam; the platform backends use pc_common only;
+sim uses pc_common and the seam."""
 import subprocess
 import sys
 
@@ -17,20 +20,33 @@ def symbols(nm, path):
             undefined.add(parts[1])
         elif len(parts) == 3 and parts[1] in "TDBRVWtdbr" and parts[1].isupper():
             defined.add(parts[2])
-    return defined, undefined
+    return defined, undefined - defined
 
 
 def main():
-    nm, layers = sys.argv[1], [a.split("=", 1) for a in sys.argv[2:]]
-    tables = [(name, *symbols(nm, path)) for name, path in layers]
+    nm = sys.argv[1]
+    libraries = []
+    for arg in sys.argv[2:]:
+        name, path_uses = arg.split("=", 1)
+        path, _, uses = path_uses.rpartition(":")
+        libraries.append((name, path, set(u for u in uses.split(",") if u)))
+    defined = {}
+    needed = {}
+    for name, path, _ in libraries:
+        defined[name], needed[name] = symbols(nm, path)
+    names = set(defined)
     faults = []
-    for i, (name, _, undefined) in enumerate(tables):
-        for upper_name, upper_defined, _ in tables[i + 1:]:
-            for sym in sorted(undefined & upper_defined):
-                faults.append(f"{name} calls up into {upper_name}: {sym}")
+    for name, _, uses in libraries:
+        unknown = uses - names
+        if unknown:
+            faults.append("%s may use %s, which is not checked" % (name, ", ".join(sorted(unknown))))
+        allowed = set().union(*(defined[u] for u in uses & names))
+        for other in sorted(names - uses - {name}):
+            for sym in sorted((needed[name] & defined[other]) - allowed):
+                faults.append("%s calls into %s: %s" % (name, other, sym))
     for fault in faults:
         print(fault)
-    print(f"{len(layers)} layers checked, {len(faults)} upward references")
+    print("%d libraries checked, %d calls they may not make" % (len(libraries), len(faults)))
     return 1 if faults else 0
 
 

@@ -50,10 +50,16 @@ def copy_station(work):
             os.chown(os.path.join(work, name), entry.pw_uid, entry.pw_gid)
 
 
+# The tmux servers and controllers a case started and has not closed yet: whatever way the case
+# ends, main() closes them, so that a failure leaves no process behind.
+LIVE = []
+
+
 class Tmux:
     servers = 0
 
     def __init__(self, work, width=80, height=25):
+        LIVE.append(self)
         Tmux.servers += 1
         self.sock = "vorlane-e2e-%d-%d" % (os.getpid(), Tmux.servers)
         self.work = work
@@ -136,6 +142,8 @@ class Tmux:
 
     def close(self):
         self.run("kill-server", check=False)
+        if self in LIVE:
+            LIVE.remove(self)
 
 
 class Sim:
@@ -151,6 +159,7 @@ class Sim:
         self.proc = subprocess.Popen(
             [os.path.join(build, "pk232sim"), "--control", "--state", state],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, **owner)
+        LIVE.append(self)
         self.path = self.proc.stdout.readline().strip()
         if not self.path.startswith("/dev/"):
             raise AssertionError("pk232sim printed no device path: %r" % self.path)
@@ -164,6 +173,9 @@ class Sim:
             self.proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
+        if self in LIVE:
+            LIVE.remove(self)
 
 
 def trace_lines(path):
@@ -330,7 +342,9 @@ def case_bad_device(build, work):
     """A device that cannot be opened is reported before the screen is taken over (no banner, no
     key to press) with its name and the reason, exit code 3; a permission gets the group's hint."""
     global RUN_AS
-    devices = [("/dev/vorlane-no-such-device", "No such file"),
+    # A name of this run's own: its lock file is no other run's.
+    missing = "vorlane-no-such-device-%d" % os.getpid()
+    devices = [("/dev/" + missing, "No such file"),
                ("/etc/passwd", r"not a serial device \(a regular file\)")]
     sim = None
     if RUN_AS:
@@ -362,7 +376,7 @@ def case_bad_device(build, work):
             finally:
                 t.close()
         locks = [f for d in ("/var/lock", "/run/lock") if os.path.isdir(d)
-                 for f in os.listdir(d) if "vorlane-no-such-device" in f]
+                 for f in os.listdir(d) if missing in f]
         if locks:
             failures.append("a lock file was left behind: %s" % locks)
     finally:
@@ -418,22 +432,29 @@ def run_device_loss(build, work, comes_back):
     /dev/serial/by-id), which goes away in the main menu and, with comes_back, returns under the
     same name; returns the tmux session, the trace and the second controller (or None)."""
     first = Sim(build, "host")
-    link = os.path.join(work, "pk232")
-    os.symlink(first.path, link)
     t = Tmux(work)
-    trace = os.path.join(work, "t.log")
-    t.start("printf 'before\\n'; %s --device %s --trace %s" % (os.path.join(build, "vorlane"),
-                                                                link, trace))
-    open_menu(t)
-    # The adapter is pulled: its device and its stable name go (the pseudo-terminal's number is
-    # soon another program's).
-    os.unlink(link)
-    first.close()
-    t.wait_for(r"went away", timeout=3)  # noticed at once, in the menu
     second = None
-    if comes_back:
-        second = Sim(build, "host")
-        os.symlink(second.path, link)
+    try:
+        link = os.path.join(work, "pk232")
+        os.symlink(first.path, link)
+        trace = os.path.join(work, "t.log")
+        t.start("printf 'before\\n'; %s --device %s --trace %s" % (
+            os.path.join(build, "vorlane"), link, trace))
+        open_menu(t)
+        # The adapter is pulled: its device and its stable name go (the pseudo-terminal's number
+        # is soon another program's).
+        os.unlink(link)
+        first.close()
+        t.wait_for(r"went away", timeout=3)  # noticed at once, in the menu
+        if comes_back:
+            second = Sim(build, "host")
+            os.symlink(second.path, link)
+    except BaseException:
+        t.close()
+        first.close()
+        if second:
+            second.close()
+        raise
     return t, trace, second
 
 
@@ -580,13 +601,23 @@ def case_terminated(build, work):
         t.close()
 
 
-def program_pid(pattern, timeout=10.0):
-    """The one process whose command line starts with pattern (a regular expression)."""
+def process_cwd(pid):
+    try:
+        return os.path.realpath("/proc/%s/cwd" % pid)
+    except OSError:
+        return None
+
+
+def program_pid(pattern, cwd=None, timeout=10.0):
+    """The one process whose command line starts with pattern (a regular expression) and, given
+    cwd, that runs in that directory: other cases may run the same command at the same time."""
     deadline = time.time() + timeout
     pids = []
     while time.time() < deadline:
         pids = subprocess.run(["pgrep", "-f", "^" + pattern], capture_output=True,
                               text=True).stdout.split()
+        if cwd is not None:
+            pids = [pid for pid in pids if process_cwd(pid) == os.path.realpath(cwd)]
         if len(pids) == 1:
             return int(pids[0])
         time.sleep(0.1)
@@ -1036,6 +1067,7 @@ class ListeningSim:
             [os.path.join(build, "pk232sim"), "--control", "--state", state,
              "--listen", "127.0.0.1:%d" % port],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.err, text=True)
+        LIVE.append(self)
         where = self.proc.stdout.readline().strip()
         if not where.startswith("tcp:"):
             raise AssertionError("pk232sim printed no address: %r" % where)
@@ -1061,7 +1093,10 @@ class ListeningSim:
             self.proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
         self.err.close()
+        if self in LIVE:
+            LIVE.remove(self)
 
 
 def free_tcp_port():
@@ -1477,8 +1512,14 @@ def start_to_menu_with_mail(build, work):
     if os.path.exists(trace):
         os.unlink(trace)
     t = Tmux(work)
-    t.start("%s -M --device %s --trace %s" % (os.path.join(build, "vorlane"), sim.path, trace))
-    open_menu(t)
+    try:
+        t.start("%s -M --device %s --trace %s" % (os.path.join(build, "vorlane"), sim.path,
+                                                  trace))
+        open_menu(t)
+    except BaseException:
+        t.close()
+        sim.close()
+        raise
     return sim, t, trace
 
 
@@ -1615,7 +1656,7 @@ def case_stop_and_continue(build, work):
         t.wait_for(r"\$")
         t.keys("%s --sim" % vorlane, "Enter")
         open_menu(t)
-        pid = program_pid("%s --sim" % vorlane)
+        pid = program_pid("%s --sim" % vorlane, cwd=work)
         for stop in (signal.SIGTSTP, signal.SIGSTOP, signal.SIGTSTP):
             name = signal.Signals(stop).name
             os.kill(pid, stop)
@@ -1646,7 +1687,7 @@ def case_stop_and_continue(build, work):
         t.wait_for(r"\$")
         t.keys("%s --sim" % vorlane, "Enter")
         t.wait_for(r"80x25")
-        pid = program_pid("%s --sim" % vorlane)
+        pid = program_pid("%s --sim" % vorlane, cwd=work)
         os.kill(pid, signal.SIGTSTP)
         t.wait_for(r"Stopped", timeout=10)
         t.keys("clear; fg", "Enter")
@@ -2731,6 +2772,9 @@ def main():
         except AssertionError as failure:
             print("FAIL %s%s: %s" % (args.case, " as " + RUN_AS if RUN_AS else "", failure))
             return 1
+        finally:
+            for left in reversed(LIVE[:]):
+                left.close()
     print("ok %s%s" % (args.case, " as " + RUN_AS if RUN_AS else ""))
     return 0
 

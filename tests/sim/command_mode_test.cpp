@@ -19,7 +19,11 @@ TEST(SimPowerOn, WaitsForTheAutobaudStarThenSignsOnWithP) {
   std::string sign_on = f.Take();
   ASSERT_FALSE(sign_on.empty());
   EXPECT_EQ(sign_on[0], 'P');
-  EXPECT_GE(sign_on.find("\r\n", 0), 1u);
+  // A sign-on line of its own, and the prompt on a line after it.
+  const size_t line_end = sign_on.find("\r\n");
+  ASSERT_NE(line_end, std::string::npos);
+  EXPECT_GT(line_end, 1u);
+  EXPECT_NE(sign_on.rfind("\r\ncmd:"), std::string::npos);
   EXPECT_EQ(sign_on.substr(sign_on.size() - 4), "cmd:");
   EXPECT_EQ(SimCurrentState(f.sim), SimInCommandMode);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "pc/clock.h"
@@ -241,6 +242,38 @@ TEST_F(UiTest, ErrorBoxRenumbersForTheMailboxAndShowsTheText) {
     EXPECT_EQ(seen, want);
     EXPECT_EQ(title, " Error ");
   }
+}
+
+// Each of the controller's 21 error texts is its own, and shows whole in the box, centred
+// between its borders; no other code has one.
+TEST_F(UiTest, ErrorBoxShowsEveryErrorTextWhole) {
+  std::set<std::string> texts;
+  for (int code = 1; code <= 21; ++code) {
+    SCOPED_TRACE(code);
+    const char* text = ErrorText(code);
+    ASSERT_NE(text, nullptr);
+    const int length = static_cast<int>(std::strlen(text));
+    ASSERT_GT(length, 0);
+    ASSERT_LE(length, 30);
+    EXPECT_TRUE(texts.insert(text).second) << text;
+    // Outside the mailbox code 21 is read as 18; inside it the codes up to 21 are its own.
+    MailboxOpen = code == 21;
+    RxFrame.error = static_cast<int8_t>(code);
+    std::string seen, left, right;
+    HeadlessPushAction([&] {
+      seen = Chars(8, 25, 30);
+      left = Chars(8, 24, 1);
+      right = Chars(8, 55, 1);
+    });
+    HeadlessPushKeys(" ");
+    ErrorBox(" Error ");
+    std::string want = std::string((30 - length) / 2, ' ') + text;
+    want += std::string(30 - want.size(), ' ');
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(left, "\xBA");  // the borders are where they belong
+    EXPECT_EQ(right, "\xBA");
+  }
+  for (int code : {0, -1, 22, 127}) EXPECT_EQ(ErrorText(code), nullptr) << code;
 }
 
 TEST_F(UiTest, ErrorBoxOnA43RowScreen) {
