@@ -7,19 +7,20 @@
 //
 // Who reads the line, and when a byte wakes whom. Two readers take turns on a serial device, one
 // at a time and in the order read: the device's service thread, and the program itself in its
-// wait (PcIdle). The receiver says which, through the rx_pace hook, asked before every wait and
-// after every read. With gather_ms 0 the bytes are read as they come: a waiting program has the
-// device in its own wait, ahead of the service thread and exclusively, so that a reply wakes the
-// program alone, which reads it; what comes while the program is busy the thread reads. With
-// gather_ms above 0 (the receiver is in the middle of a frame) the wait leaves the line alone and
-// the thread, after a read, lets the next bytes gather that long in the device before it reads
-// again. With wait_reads_at_end (a reader of raw bytes that shows them at its own pace) every
-// wait of the program reads the line as it ends, and the thread reads it only every gather_ms,
-// for a program that has stopped waiting. Whoever reads, a byte ends the program's wait only when
-// the rx hook calls PcWake. The receiver does so for a byte that finds its ring full with no
-// complete frame in it, and otherwise for a complete frame and for the first byte into an empty
-// ring, or, while a raw reader holds its wakes, only for the byte that fills the ring half. A
-// network device (tcp:HOST:PORT) is read by its own thread alone.
+// wait (PcIdle). The receiver says which through the rx_pace hook, which the wait asks as it
+// begins and ends and the thread after every read. With gather_ms 0 the bytes are read as they
+// come: a waiting program has the device in its own wait, ahead of the service thread and
+// exclusively, so that a reply wakes the program alone, which reads it; what comes while the
+// program is busy the thread reads. With gather_ms above 0 (the receiver is in the middle of a
+// frame) the wait leaves the line alone and the thread, after a read, lets the next bytes gather
+// that long in the device before it reads again. With wait_reads_at_end (a reader of raw bytes that
+// shows them at its own pace) every wait of the program reads the line as it ends, and the thread
+// reads it only every gather_ms, for a program that has stopped waiting. Bytes the wait reads end
+// it; bytes the thread reads end a wait only when the rx hook calls PcWake. The receiver does so
+// for a byte that finds its ring full with no complete frame in it, and otherwise for a complete
+// frame and for the first byte into an empty ring, or, while a raw reader holds its wakes, only for
+// the byte that fills the ring half. A network device (tcp:HOST:PORT) is read by its own thread
+// alone.
 
 #include <cstddef>
 #include <cstdint>
