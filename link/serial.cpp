@@ -1,6 +1,7 @@
 
 #include "link/serial.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -47,11 +48,18 @@ static std::atomic<RxParseState> RxParse{ParseBetween};
 static std::atomic<bool> RxResync{false};
 // Set by a raw reader that lets received bytes gather (RxHoldWakes).
 static std::atomic<bool> RxWakesHeld{false};
-// How long the line's bytes may gather before they are read: in the middle of a frame (at 9600
-// baud about 20 bytes of it, one read in place of several; the frame is complete no more than
-// that later), and for a raw reader that holds its wakes (it shows them at its own pace).
+// The receiver's pace. In the middle of a frame the line's bytes gather this long before they
+// are read: at 9600 baud about 20 bytes of it, one read in place of several; the frame is complete
+// no more than that later.
 constexpr int FrameGatherMs = 20;
-constexpr int HeldGatherMs = 40;
+// While wakes are held the program's waits read the line as they end; the service thread reads
+// it only this often, for a program that has stopped waiting (the tty keeps far more than this
+// much of a 9600-baud line, and of a 115200-baud one).
+constexpr int HeldReadMs = 160;
+// A raw reader holds its wakes once it has taken this many bytes since a wait last brought none
+// (so not the echo of a typed key), through waits of at most this long: about 25 paints a second.
+constexpr int RawStreamBytes = 16;
+constexpr uint32_t RawGatherMs = 40;
 
 // A full ring without a complete frame keeps, of the frame still arriving at its end, at most this
 // many bytes: a host frame on the line is far shorter, escapes and all.
@@ -111,8 +119,7 @@ static int OpenDevice(const char* device, char* error, size_t error_len) {
   SerialHooks hooks;
   hooks.rx_byte = RxStoreByte;
   hooks.tx_next = TxTakeByte;
-  hooks.rx_gather_ms = RxGatherMs;
-  hooks.rx_held = RxWakesAreHeld;
+  hooks.rx_pace = RxReadPace;
   return PcSerialOpen(device, PortBaud(), hooks, error, error_len);
 }
 
@@ -362,17 +369,24 @@ void RxStoreByte(uint8_t byte, bool line_error) {
   }
 }
 
-int RxGatherMs() {
-  if (RxWakesHeld.load(std::memory_order_relaxed)) return HeldGatherMs;
-  return RxParse.load(std::memory_order_relaxed) != ParseBetween ? FrameGatherMs : 0;
-}
-
-bool RxWakesAreHeld() {
-  return RxWakesHeld.load(std::memory_order_relaxed);
-}
-
 void RxHoldWakes(bool held) {
   RxWakesHeld.store(held, std::memory_order_relaxed);
+}
+
+SerialPace RxReadPace() {
+  if (RxWakesHeld.load(std::memory_order_relaxed)) return {HeldReadMs, true};
+  if (RxParse.load(std::memory_order_relaxed) != ParseBetween) return {FrameGatherMs, false};
+  return {};
+}
+
+void RxRawIdle(int streamed_bytes, uint32_t max_ms) {
+  if (streamed_bytes < RawStreamBytes) {
+    PcIdle(max_ms);
+    return;
+  }
+  RxHoldWakes(true);
+  PcIdle(std::min(RawGatherMs, max_ms));
+  RxHoldWakes(false);
 }
 
 void PortBreak(bool on) {

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/serial.h"
+
 constexpr int RxRingSize = 32768;
 constexpr int TxRingSize = 4096;
 // The UART's rate clock: baud rate = UartClock / divisor.
@@ -81,15 +83,16 @@ void PortConfigure(int divisor);
 int RxGetByte();
 // The same, with the byte's place in the framing.
 int RxGetFrameByte(RxKind* kind);
-// While held, received bytes wake a waiting program only once RxRing is half full: a reader of raw
-// bytes that has just emptied the ring and shown them lets the next ones gather while it waits
-// for its screen to be painted again, instead of waking for every few bytes the line brings.
+// While held, received bytes wake a waiting program only once RxRing is half full, and the line
+// is read at the pace of the reader's waits (pc/serial.h).
 void RxHoldWakes(bool held);
-// True while wakes are held: the program's waits then read the line themselves as they end.
-bool RxWakesAreHeld();
-// Milliseconds the next received bytes had better gather before the line is read again: some in
-// the middle of a frame, more while wakes are held, else 0. The platform's reader asks.
-int RxGatherMs();
+// How the platform is to read the line's next bytes (pc/serial.h): gathered in the middle of a
+// frame, at the waits' pace while wakes are held, else as they come.
+SerialPace RxReadPace();
+// PcIdle(max_ms) for a reader of raw bytes that has taken streamed_bytes since a wait last
+// brought none. While text streams in, the wait is shorter and holds the wakes, so that the
+// line's bytes gather and are shown about 25 times a second; keys still end it at once.
+void RxRawIdle(int streamed_bytes, uint32_t max_ms);
 // A full RxRing with no complete frame in it would never be read again: drops the bytes that can
 // no longer become part of a frame (all but a short frame still arriving at its end), so that
 // new bytes find room. Does nothing otherwise. Returns the number of bytes dropped.

@@ -1,6 +1,5 @@
 #include "terminal/dumb.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "config/colours.h"
@@ -42,12 +41,6 @@ constexpr int EscLastCol = 53;
 // The clock is drawn on the first pass and then on every 5102nd; an idle pass counts as one pass
 // per millisecond idled.
 constexpr uint32_t ClockPasses = 5100;
-// While text streams in (at least GatherBytes taken since a wait last brought nothing, so not the
-// echo of a typed key), each wait lets the line's bytes gather this long rather than waking for
-// every few of them; the screen then shows them at about 25 paints a second. Keys still end the
-// wait at once.
-constexpr uint32_t GatherMs = 40;
-constexpr int GatherBytes = 16;
 
 constexpr int DumbHelpTopic = 5;
 
@@ -265,13 +258,7 @@ void DumbTerminal(const char* op_mode) {
     if (!active) {
       const uint32_t start = PcMillis();
       after_wait = true;
-      if (streamed >= GatherBytes) {
-        RxHoldWakes(true);
-        PcIdle(std::min(GatherMs, ClockPasses + 1 - passes));
-        RxHoldWakes(false);
-      } else {
-        PcIdle(ClockPasses + 1 - passes);
-      }
+      RxRawIdle(streamed, ClockPasses + 1 - passes);
       const uint32_t idled = PcMillis() - start;
       if (idled > 1) passes += idled - 1;
     }

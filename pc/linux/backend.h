@@ -30,21 +30,21 @@ bool InputPartialPending(uint32_t* ms_left);
 bool InputTakeQuitKey();
 const MouseDriver& InputMouse();
 
-// clock.cpp: the wake pipe's ends (made on first use; made before signals are caught).
+// wait.cpp: the wake pipe's ends (made on first use; made before signals are caught).
 int WakeReadFd();
 void WakeDrain();
 // Waits up to timeout_ms for input from the terminal (when with_terminal), a wake, or bytes on the
 // serial device watched by WaitWatchLine (which it reads). Returns false when the terminal hung
 // up.
 bool WaitForInput(int timeout_ms, bool with_terminal);
-// The serial device the wait reads while SerialReadsInWait says so (fd), or none (-1). Called
-// before the reader thread watches the device: while the program waits, a byte wakes it alone.
-// False when the wait cannot watch the device; the reader thread then reads everything.
+// The serial device the wait reads (fd), or none (-1). Called before the service thread watches
+// the device, so that the wait is first on it. False when the wait cannot watch the device; the
+// service thread then reads everything.
 bool WaitWatchLine(int fd);
 
-// serial.cpp: whether the wait may read the device when it has bytes (the receiver takes them as
-// they come), whether it reads the device as it ends (the receiver holds its wakes), and the
-// read. Called by the program's own thread.
+// serial.cpp: the receiver's pace as the wait sees it (pc/serial.h): whether the wait reads the
+// device when it has bytes, whether it reads it as it ends; and the read. Called by the program's
+// own thread.
 bool SerialReadsInWait();
 bool SerialReadsAtWaitEnd();
 void SerialReadInWait();

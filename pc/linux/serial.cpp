@@ -1,9 +1,9 @@
 // The serial device on Linux: a tty opened raw with termios, held exclusively (TIOCEXCL, flock
 // and a UUCP lock file), with one service thread that reads the line into the receive hook and
 // writes what the transmit hook gives. The thread sleeps in epoll on the device and a wake pipe;
-// it never spins. While the program itself waits (pc/linux/clock.cpp) and the receiver takes
-// bytes as they come, the program's wait reads the line instead: a reply then wakes one thread,
-// not two. Bytes damaged on the line are marked by the kernel (PARMRK) and decoded here.
+// it never spins. The program's wait (pc/linux/wait.cpp) reads the line too, as the receiver's
+// pace says (pc/serial.h). Bytes damaged on the line are marked by the kernel (PARMRK) and
+// decoded here.
 // A device named tcp:HOST:PORT is a network server's port instead (pc/linux/net_serial.cpp).
 
 #include "pc/serial.h"
@@ -40,10 +40,6 @@
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 1024;
 constexpr int FinalWriteMs = 200;
-// While the receiver holds its wakes the program's waits read the line as they end; the service
-// thread reads it only this often, for a program that has stopped waiting (the tty keeps far
-// more than this much of a 9600-baud line, and of a 115200-baud one).
-constexpr int HeldReadMs = 160;
 
 // The lock file directories, the traditional one first.
 static const char* const LockDirs[] = {"/var/lock", "/run/lock"};
@@ -231,12 +227,8 @@ static ssize_t ReadLine() {
   return -1;
 }
 
-static int GatherMs() {
-  return Line.hooks.rx_gather_ms != nullptr ? Line.hooks.rx_gather_ms() : 0;
-}
-
-static bool Held() {
-  return Line.hooks.rx_held != nullptr && Line.hooks.rx_held();
+static SerialPace Pace() {
+  return Line.hooks.rx_pace != nullptr ? Line.hooks.rx_pace() : SerialPace{};
 }
 
 // What the service thread waits for: input (device_in), output room (device_out), the wake pipe.
@@ -284,7 +276,7 @@ static ServiceSeen WaitService(bool output) {
 // room); output room is waited for only when it had none. Ends when told to stop or when the
 // device goes away.
 static void ServiceLine() {
-  int gather_ms = 0;  // how long the receiver asked the next bytes to gather
+  int gather_ms = 0;  // how long the next bytes gather before the thread reads again
   while (!Line.stop.load() && !Line.lost.load()) {
     bool want_output = false;
     {
@@ -316,8 +308,10 @@ static void ServiceLine() {
         MarkGone();
         return;
       }
-      if (got > 0) gather_ms = GatherMs();
-      if (Held()) gather_ms = HeldReadMs;  // the program's waits read the line meanwhile
+      // While the program's waits read the line, the thread keeps its pause even after a read
+      // that found nothing because a wait was first.
+      const SerialPace pace = Pace();
+      if (got > 0 || pace.wait_reads_at_end) gather_ms = pace.gather_ms;
     }
     if (seen.device_out) {
       std::lock_guard<std::mutex> hold(Line.out_lock);
@@ -331,11 +325,11 @@ static void ServiceLine() {
 }
 
 bool SerialReadsInWait() {
-  return Line.fd >= 0 && Line.open.load() && GatherMs() == 0;
+  return Line.fd >= 0 && Line.open.load() && Pace().gather_ms == 0;
 }
 
 bool SerialReadsAtWaitEnd() {
-  return Line.fd >= 0 && Line.open.load() && Held();
+  return Line.fd >= 0 && Line.open.load() && Pace().wait_reads_at_end;
 }
 
 void SerialReadInWait() {

@@ -79,22 +79,24 @@ TEST_F(RingTest, HeldWakesWakeOnlyAtHalfFull) {
 // middle of a frame (it is not complete before its ETB anyway) and for a reader holding its
 // wakes; between frames, where a command reply or a raw byte may stand alone, it reads at once.
 TEST_F(RingTest, BytesGatherInsideAFrameAndForAHoldingReaderOnly) {
-  EXPECT_EQ(RxGatherMs(), 0) << "between frames";
+  EXPECT_EQ(RxReadPace().gather_ms, 0) << "between frames";
   RxStoreByte(0x01, false);
-  EXPECT_GT(RxGatherMs(), 0) << "after the SOH";
+  EXPECT_GT(RxReadPace().gather_ms, 0) << "after the SOH";
   RxStoreByte(0x30, false);
   RxStoreByte('a', false);
   RxStoreByte(0x10, false);
-  EXPECT_GT(RxGatherMs(), 0) << "after an escape";
+  EXPECT_GT(RxReadPace().gather_ms, 0) << "after an escape";
+  EXPECT_FALSE(RxReadPace().wait_reads_at_end) << "the frame's bytes are left to the thread";
   RxStoreByte(0x17, false);
   RxStoreByte(0x17, false);
-  EXPECT_EQ(RxGatherMs(), 0) << "after the ETB that ends it";
+  EXPECT_EQ(RxReadPace().gather_ms, 0) << "after the ETB that ends it";
   RxStoreByte('c', false);
-  EXPECT_EQ(RxGatherMs(), 0) << "raw text, nobody holding";
+  EXPECT_EQ(RxReadPace().gather_ms, 0) << "raw text, nobody holding";
   RxHoldWakes(true);
-  EXPECT_GT(RxGatherMs(), 0) << "raw text for a holding reader";
+  EXPECT_GT(RxReadPace().gather_ms, 0) << "raw text for a holding reader";
+  EXPECT_TRUE(RxReadPace().wait_reads_at_end) << "a holding reader's waits read the line";
   RxHoldWakes(false);
-  EXPECT_EQ(RxGatherMs(), 0);
+  EXPECT_EQ(RxReadPace().gather_ms, 0);
 }
 
 TEST_F(RingTest, ByteArrivingOnAFullRingIsOverwrittenByTheNextAfterRoomIsMade) {

@@ -53,12 +53,9 @@ int NothingToSend() {
   return -1;
 }
 
-int GatherMs() {
-  return Got.held.load() ? 40 : Got.gather_ms.load();
-}
-
-bool Held() {
-  return Got.held.load();
+SerialPace Pace() {
+  if (Got.held.load()) return {160, true};
+  return {Got.gather_ms.load(), false};
 }
 
 // The state letter of thread tid (R running, S sleeping, ...).
@@ -84,8 +81,7 @@ class SerialLineTest : public ::testing::Test {
     SerialHooks hooks;
     hooks.rx_byte = Store;
     hooks.tx_next = NothingToSend;
-    hooks.rx_gather_ms = GatherMs;
-    hooks.rx_held = Held;
+    hooks.rx_pace = Pace;
     char error[300];
     ASSERT_EQ(PcSerialOpen(name, 9600, hooks, error, sizeof error), 0) << error;
     PcIdle(1);  // a wake left over from elsewhere is used up
