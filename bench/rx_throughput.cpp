@@ -2,7 +2,7 @@
 // the serial line into the terminal's receive window. A controller of the benchmark's own sits on
 // a pseudo-terminal opened like a real port; it answers every general poll with one frame of
 // received text on packet channel 0 and acknowledges commands. The program's side is the
-// terminal's receive path: SendPoll, WaitForFrame, HandleIncomingFrame, over and over, into a
+// terminal's receive path: SendPoll, WaitForFrame, HandleNextFrame, over and over, into a
 // receive window on the page (the page is not shown in a terminal, so this is the link and window
 // path alone).
 //
@@ -212,7 +212,7 @@ bool HeaderShown(char* fault, size_t fault_len) {
 // Takes in every frame waiting; false once a frame was not shown as sent.
 bool TakeFrames(Figures* f) {
   while (FrameCount.load() != 0) {
-    HandleIncomingFrame();
+    HandleNextFrame();
     if (RxFrame.control != TextControl) {
       std::snprintf(f->fault, sizeof f->fault, "after %u frames: a frame with control byte %02X",
                     f->frames, RxFrame.control);

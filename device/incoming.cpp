@@ -48,33 +48,18 @@ int ClampLength(int length) {
   return length;
 }
 
-// The frame that comes next: the oldest held one first, otherwise one from RxRing.
-void TakeFrame() {
-  static SavedFrame held;
-  if (TakeHeldFrame(&held)) {
-    const int length = ClampLength(held.length);
-    std::memcpy(RxFrame.data, held.data, length);
-    RxFrame.data[length] = 0;
-    RxFrame.length = length;
-    RxFrame.control = held.control;
-    return;
-  }
-  ReceiveHostFrame();
-}
-
 }  // namespace
 
-void HandleIncomingFrame() {
-  TakeFrame();
+void HandleIncomingFrame(Frame& frame) {
   if (!ReceiveWindow) return;
 
-  const uint8_t control = RxFrame.control;
+  const uint8_t control = frame.control;
   const FrameKind kind = KindOf(control);
   if (kind == KindHidden) return;
   if (kind == KindEchoed) ReceiveWindow->text_attr = Colour(SlotEchoedText);
 
   // The bytes to show: the channel header, if any, and the frame's data. They are gathered here
-  // rather than in RxFrame so that a full-size frame loses nothing to its header.
+  // rather than in the frame so that a full-size frame loses nothing to its header.
   static uint8_t shown[ChannelHeaderLength + FrameDataSize];
   int count = 0;
   if (CurrentMode == ModePacket && control >= '0' && control <= '9' &&
@@ -84,26 +69,25 @@ void HandleIncomingFrame() {
     std::snprintf(header, sizeof header, "Channel %d:\r\n", control - '0');
     std::memcpy(shown, header, ChannelHeaderLength);
     count = ChannelHeaderLength;
-  } else if (IsLinkMessage(control) && RxFrame.length > 0 && ReceiveWindow->cur_col != 0) {
+  } else if (IsLinkMessage(control) && frame.length > 0 && ReceiveWindow->cur_col != 0) {
     std::memcpy(shown, FreshLine, FreshLineLength);
     count = FreshLineLength;
   }
-  const int length = ClampLength(RxFrame.length);
-  std::memcpy(shown + count, RxFrame.data, length);
+  const int length = ClampLength(frame.length);
+  std::memcpy(shown + count, frame.data, length);
   count += length;
 
-  // RxFrame reads as shown, header included, as far as its buffer goes.
-  if (count != length) {
-    const int kept = ClampLength(count);
-    std::memcpy(RxFrame.data, shown, kept);
-    RxFrame.data[kept] = 0;
-    RxFrame.length = kept;
-  }
+  // The frame reads as shown, header included, as far as its buffer goes.
+  if (count != length) CopyFrame(&frame, frame.control, shown, count, frame.error);
 
   WinWrite(ReceiveWindow, shown, static_cast<size_t>(count));
   ReceiveWindow->text_attr = Colour(SlotRxText);
   CaptureWrite(shown, count);
   VidGetCursor(&SavedCursorRow, &SavedCursorCol);
+}
+
+void HandleNextFrame() {
+  HandleIncomingFrame(TakeNextFrame());
 }
 
 void IncomingReset() {

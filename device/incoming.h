@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct Frame;
 struct TextWindow;
 
 constexpr int ChannelCount = 10;
@@ -29,9 +30,13 @@ extern TextWindow* ReceiveWindow;
 extern int SavedCursorRow;
 extern int SavedCursorCol;
 
-// Processes one frame: the oldest held frame if there is one, otherwise one from RxRing. A shown
-// frame (with its "Channel %d:" header in PACKET mode when the channel changed) also goes to the
-// capture file while one is open and not on hold, and the hardware cursor becomes the saved cursor.
-void HandleIncomingFrame();
+// Processes a frame from the controller. A shown frame (with its "Channel %d:" header in PACKET
+// mode when the channel changed) also goes to the capture file while one is open and not on hold,
+// and the hardware cursor becomes the saved cursor; the frame then reads as shown, header
+// included, as far as its buffer goes.
+void HandleIncomingFrame(Frame& frame);
+// Processes the frame that comes next: the oldest held frame if there is one, otherwise one from
+// RxRing (TakeNextFrame).
+void HandleNextFrame();
 // Every channel idle, channel 0 current, nothing shown yet, no receive window.
 void IncomingReset();

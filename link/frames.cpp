@@ -15,11 +15,11 @@
 #include "ui/video.h"
 #include "ui/window.h"
 
-ReceivedFrame RxFrame;
+Frame RxFrame;
 HeldFrameStore HeldFrames;
 
-static void DiscardIncomingFrame();
-void (*IncomingFrameHandler)() = DiscardIncomingFrame;
+static void DiscardIncomingFrame(Frame& frame);
+void (*IncomingFrameHandler)(Frame& frame) = DiscardIncomingFrame;
 
 constexpr uint8_t CommandControl = 0x4F;  // "O"
 constexpr uint8_t StatusControl = 0x5F;   // "_": status, and the acknowledgement of data
@@ -66,12 +66,17 @@ static bool IsReplyControl(uint8_t control) {
   return control >= 0x40 && control <= 0x4F;
 }
 
-// The handler until the program installs its own: the held frame or the next one is taken and
-// dropped.
-static void DiscardIncomingFrame() {
-  static SavedFrame dropped;
-  if (TakeHeldFrame(&dropped)) return;
-  ReceiveHostFrame();
+// The handler until the program installs its own: the frame is dropped.
+static void DiscardIncomingFrame(Frame& /*frame*/) {}
+
+void CopyFrame(Frame* to, uint8_t control, const uint8_t* data, int length, int8_t error) {
+  if (length < 0) length = 0;
+  if (length > FrameDataSize - 1) length = FrameDataSize - 1;
+  std::memcpy(to->data, data, static_cast<size_t>(length));
+  to->data[length] = 0;
+  to->length = length;
+  to->control = control;
+  to->error = error;
 }
 
 bool HoldFrame(const uint8_t* data, int length, uint8_t control) {
@@ -79,13 +84,8 @@ bool HoldFrame(const uint8_t* data, int length, uint8_t control) {
     ++HeldFrames.dropped;
     return false;
   }
-  if (length < 0) length = 0;
-  if (length > FrameDataSize - 1) length = FrameDataSize - 1;
-  SavedFrame& slot = HeldFrames.frames[(HeldFrames.first + HeldFrames.count) % HeldFrameMax];
-  std::memcpy(slot.data, data, static_cast<size_t>(length));
-  slot.data[length] = 0;
-  slot.length = length;
-  slot.control = control;
+  CopyFrame(&HeldFrames.frames[(HeldFrames.first + HeldFrames.count) % HeldFrameMax], control, data,
+            length);
   ++HeldFrames.count;
   return true;
 }
@@ -94,12 +94,25 @@ int HeldFrameCount() {
   return HeldFrames.count;
 }
 
-bool TakeHeldFrame(SavedFrame* frame) {
+bool TakeHeldFrame(Frame* frame) {
   if (HeldFrames.count <= 0) return false;
   *frame = HeldFrames.frames[HeldFrames.first];
   HeldFrames.first = (HeldFrames.first + 1) % HeldFrameMax;
   --HeldFrames.count;
   return true;
+}
+
+Frame& TakeNextFrame() {
+  if (HeldFrameCount() == 0) {
+    ReceiveHostFrame();
+    return RxFrame;
+  }
+  const Frame& held = HeldFrames.frames[HeldFrames.first];
+  // The error code RxFrame had stays: a held frame is no reply and brings none.
+  CopyFrame(&RxFrame, held.control, held.data, held.length, RxFrame.error);
+  HeldFrames.first = (HeldFrames.first + 1) % HeldFrameMax;
+  --HeldFrames.count;
+  return RxFrame;
 }
 
 void DelayMs(uint32_t ms) {
@@ -389,12 +402,13 @@ void SendDataFrame(const uint8_t* frame) {
     } else if (PcMillis() - heard_ms >= SilenceLimitMs) {
       LinkAbort();
     }
-    IncomingFrameHandler();
+    Frame& incoming = TakeNextFrame();
+    IncomingFrameHandler(incoming);
     // The poll's empty answer is a command reply and the acknowledgement a status frame; text a
     // station sent that begins the same way is neither.
-    const uint8_t* data = RxFrame.data;
-    const bool poll_answer = RxFrame.control == CommandControl;
-    const bool acknowledgement = RxFrame.control == StatusControl;
+    const uint8_t* data = incoming.data;
+    const bool poll_answer = incoming.control == CommandControl;
+    const bool acknowledgement = incoming.control == StatusControl;
     if (poll_answer && data[0] == 'G' && data[1] == 'G' && data[2] == 0) {
       ++count;
       answered_ms = PcMillis();
@@ -407,7 +421,7 @@ void SendDataFrame(const uint8_t* frame) {
       DelayMs(DataSettleMs);
     }
   }
-  while (FrameCount.load() != 0) IncomingFrameHandler();
+  while (FrameCount.load() != 0) IncomingFrameHandler(TakeNextFrame());
   SendPoll();
   RxFrame.length = 0;
   RxFrame.data[0] = 0;
@@ -474,6 +488,6 @@ void LinkAbort(LinkFault fault) {
 
 void FramesReset() {
   FramesQueuing = 0;
-  RxFrame = ReceivedFrame{};
+  RxFrame = Frame{};
   HeldFrames = HeldFrameStore{};
 }

@@ -11,21 +11,20 @@
 
 constexpr int FrameDataSize = 700;
 
-// The last frame received: data without escapes, NUL-terminated.
-struct ReceivedFrame {
+// A frame from the controller: its control byte, its data without escapes (NUL-terminated) and
+// the error code its last byte carried.
+struct Frame {
   uint8_t control = 0;  // 0 when nothing was received
   uint8_t data[FrameDataSize] = {};
   int length = 0;
   int8_t error = 0;  // controller error code 1..21, 0 for none
 };
-extern ReceivedFrame RxFrame;
+// The last frame received.
+extern Frame RxFrame;
 
-// A frame set aside: its data (NUL-terminated), length and control byte.
-struct SavedFrame {
-  uint8_t data[FrameDataSize] = {};
-  int length = 0;
-  uint8_t control = 0;
-};
+// Makes *to the frame with this control byte and these data and error code. A length outside
+// 0 .. FrameDataSize - 1 is taken as its nearest bound; the data are NUL-terminated.
+void CopyFrame(Frame* to, uint8_t control, const uint8_t* data, int length, int8_t error = 0);
 
 // The frames that a command exchange found in the way of its reply (received text, echoes, link
 // messages, status), kept in the order they came until the incoming-frame handler takes them. A
@@ -33,7 +32,7 @@ struct SavedFrame {
 // is shown is always the oldest frames, in order, and whole.
 constexpr int HeldFrameMax = 64;
 struct HeldFrameStore {
-  SavedFrame frames[HeldFrameMax] = {};
+  Frame frames[HeldFrameMax] = {};
   int first = 0;  // index of the oldest frame
   int count = 0;
   int dropped = 0;  // frames that found the store full
@@ -46,10 +45,14 @@ bool HoldFrame(const uint8_t* data, int length, uint8_t control);
 // Number of frames held.
 int HeldFrameCount();
 // Moves the oldest held frame into *frame; returns false, leaving *frame alone, when none is held.
-bool TakeHeldFrame(SavedFrame* frame);
+bool TakeHeldFrame(Frame* frame);
+// The frame that comes next, in RxFrame: the oldest held one, otherwise one read from RxRing
+// (ReceiveHostFrame).
+Frame& TakeNextFrame();
 
-// Called by the data exchange for each frame that arrives meanwhile (HandleIncomingFrame).
-extern void (*IncomingFrameHandler)();
+// Called by the data exchange with each frame that arrives meanwhile (HandleIncomingFrame); the
+// exchange then reads the frame as the handler left it.
+extern void (*IncomingFrameHandler)(Frame& frame);
 
 // Waits at least ms on the program clock (the low 16 bits are compared).
 void DelayMs(uint32_t ms);

@@ -223,7 +223,7 @@ int Setup(CommandContext&, const CommandCell&) {
 int Mailbox(CommandContext& c, const CommandCell&) {
   if (MailboxOpen) {
     WaitForFrame(200);
-    while (FrameCount != 0) HandleIncomingFrame();
+    while (FrameCount != 0) HandleNextFrame();
     MailMenu();
     VidGetCursor(c.cursor_row, c.cursor_col);
     return 0;

@@ -131,7 +131,7 @@ void CollectText(const char* mnemonic) {
     PakMailError();
     return;
   }
-  static SavedFrame pending[PendingMax];
+  static Frame pending[PendingMax];
   int pending_count = 0;
   int idle = 0;
   while (idle < MailIdleAnswers) {
@@ -139,17 +139,13 @@ void CollectText(const char* mnemonic) {
       if (RxFrame.control == 'O') ShowMailText();
     } else if (RxFrame.length > 0 && RxFrame.control != 'O' && pending_count < PendingMax) {
       // Received text of a channel: kept for the receive window after the listing.
-      SavedFrame& f = pending[pending_count++];
-      std::memcpy(f.data, RxFrame.data, sizeof f.data);
-      f.length = RxFrame.length;
-      f.control = RxFrame.control;
+      CopyFrame(&pending[pending_count++], RxFrame.control, RxFrame.data, RxFrame.length);
     }
     idle = MailNextAnswerEmpty() ? idle + 1 : 0;
   }
-  for (int i = 0; i < pending_count; ++i) {
-    HoldFrame(pending[i].data, pending[i].length, pending[i].control);
-  }
-  while (HeldFrameCount() != 0) HandleIncomingFrame();
+  // The frames held meanwhile came before them.
+  while (HeldFrameCount() != 0) HandleNextFrame();
+  for (int i = 0; i < pending_count; ++i) HandleIncomingFrame(pending[i]);
 }
 
 }  // namespace
@@ -196,7 +192,7 @@ void MailMenu() {
       } else if (collect) {
         CollectText(mnemonic);
       }
-      while (HeldFrameCount() != 0) HandleIncomingFrame();
+      while (HeldFrameCount() != 0) HandleNextFrame();
     }
   }
   if (ReceiveWindow != nullptr) {

@@ -97,7 +97,7 @@ void CloseWindows() {
 
 // Takes in every frame that has arrived.
 void TakeCountedFrames() {
-  while (FrameCount != 0) HandleIncomingFrame();
+  while (FrameCount != 0) HandleNextFrame();
 }
 
 // Lets the link settle before a transmission or a command, so that the answer to an earlier poll
@@ -154,7 +154,7 @@ void PollStep(bool settled) {
   VidSetCursorShape(CursorHidden);
   if (!MailboxOpen) {
     StatusRefresh();
-    while (HeldFrameCount() != 0) HandleIncomingFrame();
+    while (HeldFrameCount() != 0) HandleNextFrame();
     SendPoll();
   }
   ClockFields();
@@ -212,7 +212,7 @@ PassEnd KeyStep(bool* active) {
     RememberCursor();
     const int appended = TerminalCommand(scan, &SavedCursorRow, &SavedCursorCol, &TransmitLine.fill,
                                          TransmitLine.bytes);
-    while (HeldFrameCount() != 0) HandleIncomingFrame();
+    while (HeldFrameCount() != 0) HandleNextFrame();
     RestoreCursor();
     if (appended == 0) return PassDone;
   }
@@ -305,7 +305,7 @@ void TerminalScreen() {
       if (end == PassLeave) break;
       if (end == PassDone) continue;
       if (FrameCount != 0) {
-        HandleIncomingFrame();
+        HandleNextFrame();
         active = true;
         if (PcMillis() - last_poll > PollInterval) settle_frame = true;
       }

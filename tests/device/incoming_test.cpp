@@ -36,7 +36,7 @@ class IncomingFrameTest : public ControllerFixture {
   // Puts a frame on the line and handles one frame.
   static void Receive(uint8_t control, const std::string& data) {
     SendFrame(control, data);
-    HandleIncomingFrame();
+    HandleNextFrame();
   }
   // Characters of a window row, trailing blanks removed.
   static std::string Row(int row) {
@@ -160,7 +160,7 @@ TEST_F(IncomingFrameTest, KindsNotShownLeaveScreenAndCaptureAlone) {
     SCOPED_TRACE(static_cast<int>(control));
     SendFrame(control, "hidden\r\n");
     ASSERT_EQ(FrameCount.load(), 1);
-    HandleIncomingFrame();
+    HandleNextFrame();
     EXPECT_EQ(FrameCount.load(), 0);  // consumed all the same
   }
   EXPECT_EQ(HeadlessScreenText(), before);
@@ -171,7 +171,7 @@ TEST_F(IncomingFrameTest, WithoutAReceiveWindowTheFrameIsDropped) {
   ReceiveWindow = nullptr;
   const std::string before = HeadlessScreenText();
   SendFrame('1', "lost\r\n");
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(FrameCount.load(), 0);
   EXPECT_EQ(HeadlessScreenText(), before);
   EXPECT_TRUE(Captured().empty());
@@ -185,12 +185,12 @@ TEST_F(IncomingFrameTest, HeldFramesComeFirstInOrderAndOnlyOnce) {
   ASSERT_TRUE(HoldFrame(two, static_cast<int>(sizeof two - 1), '2'));
   SendFrame('2', "ring\r\n");
 
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(HeldFrameCount(), 1);
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(HeldFrameCount(), 0);
   EXPECT_EQ(FrameCount.load(), 1);
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(FrameCount.load(), 0);
   EXPECT_EQ(Captured(), "Channel 2:\r\nheld\r\nalso\r\nring\r\n");
   EXPECT_EQ(Row(1), "held");
@@ -212,10 +212,10 @@ TEST_F(IncomingFrameTest, EmptyAndDamagedFramesWriteNothing) {
   Receive('0', "");  // no data at all
   // A frame that stops before its ETB: the receiver gives up and leaves RxFrame empty.
   Send(std::string("\x01\x30partial", 9));
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(RxFrame.length, 0);
   // Nothing on the line at all.
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(RxFrame.control, 0);
   EXPECT_EQ(HeadlessScreenText(), before);
   EXPECT_TRUE(Captured().empty());
@@ -243,7 +243,7 @@ TEST_F(IncomingFrameTest, AnOversizedFrameDoesNotOverrun) {
 TEST_F(IncomingFrameTest, AHeldFrameWithADamagedLengthStaysInItsBuffer) {
   std::vector<uint8_t> data(5000, 'z');
   HoldFrame(data.data(), 5000, '6');
-  HandleIncomingFrame();
+  HandleNextFrame();
   EXPECT_EQ(HeldFrameCount(), 0);
   EXPECT_EQ(Captured(), "Channel 6:\r\n" + std::string(FrameDataSize - 1, 'z'));
   EXPECT_EQ(RxFrame.data[RxFrame.length], 0);
@@ -268,7 +268,7 @@ TEST_F(IncomingFrameTest, LineNoiseStaysInsideTheWindow) {
       noise += static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]);
     }
     Send(noise);
-    for (int guard = 0; FrameCount.load() != 0 && guard < 1000; ++guard) HandleIncomingFrame();
+    for (int guard = 0; FrameCount.load() != 0 && guard < 1000; ++guard) HandleNextFrame();
     ASSERT_EQ(FrameCount.load(), 0) << "round " << round;
     EXPECT_GE(SavedCursorRow, 0);
     EXPECT_LT(SavedCursorRow, RxRows);

@@ -51,7 +51,7 @@ inline IncomingRun HandleFramesFromBytes(const uint8_t* data, size_t size) {
     while (FrameCount.load() != 0 && run.sound) {
       const int16_t before = FrameCount.load();
       const uint32_t start = PcMillis();
-      HandleIncomingFrame();
+      HandleNextFrame();
       ++run.frames;
       if (PcMillis() != start || FrameCount.load() >= before) run.sound = false;
       if (RxFrame.length < 0 || RxFrame.length >= FrameDataSize) run.sound = false;

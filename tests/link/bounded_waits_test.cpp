@@ -90,7 +90,7 @@ TEST_F(BoundedWaitsTest, ReplyAfterSecondsOfOtherFramesIsStillTaken) {
   EXPECT_LT(PcMillis() - start, 6100u);
   // The other frames were held as before, in order.
   EXPECT_GT(HeldFrameCount(), 0);
-  SavedFrame held;
+  Frame held;
   ASSERT_TRUE(TakeHeldFrame(&held));
   EXPECT_EQ(held.control, 0x30);
 }

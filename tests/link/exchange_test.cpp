@@ -133,7 +133,7 @@ struct Held {
 // Takes every held frame, oldest first.
 std::vector<Held> TakeAllHeld() {
   std::vector<Held> taken;
-  SavedFrame frame;
+  Frame frame;
   while (TakeHeldFrame(&frame)) {
     taken.push_back({frame.control, std::string(reinterpret_cast<const char*>(frame.data),
                                                 static_cast<size_t>(frame.length))});

@@ -28,13 +28,8 @@ inline std::string Bytes(std::initializer_list<int> values) {
   return text;
 }
 
-// The frame receiver's default duty for the exchanges: the oldest held frame or the next one is
-// taken.
-inline void TakeFrameForTest() {
-  SavedFrame held;
-  if (TakeHeldFrame(&held)) return;
-  ReceiveHostFrame();
-}
+// The incoming-frame handler for the exchanges: the frame the exchange took is dropped.
+inline void TakeFrameForTest(Frame& /*frame*/) {}
 
 inline void DrainRx() {
   while (RxGetByte() != -1) {
@@ -136,7 +131,7 @@ struct LinkTest : testing::Test {
     ProgramConfig = ProgramSettings{};
     SerialDeviceOverride[0] = '\0';
     QuietErrors = false;
-    RxFrame = ReceivedFrame{};
+    RxFrame = Frame{};
     HeldFrames = HeldFrameStore{};
     IncomingFrameHandler = TakeFrameForTest;
     PortOpen(0x3F8);

@@ -29,7 +29,7 @@ class UiTest : public ::testing::Test {
     ColourSchemeSelect(false);
     MailboxOpen = false;
     QuietErrors = false;
-    RxFrame = ReceivedFrame{};
+    RxFrame = Frame{};
     ScreenInit(7, false);
   }
   void TearDown() override { WinCloseAll(); }
