@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// Connected to the controller's mailbox.
+// Connected to the controller's mailbox. The terminal opens and leaves the mailbox; the box here
+// and the settings editors read the flag, and both sit below the terminal.
 extern bool MailboxOpen;
 // Error boxes suppressed.
 extern bool QuietErrors;
