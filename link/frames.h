@@ -3,7 +3,9 @@
 // the data a DLE (0x10) makes the next byte literal. This module turns RxRing into frames, runs
 // the two exchanges everything else uses (a command and its reply, typed data and its "XX"
 // acknowledgement), polls the controller, and ends the program when the controller falls silent.
-// Times are milliseconds of the program clock.
+// Times are milliseconds of the program clock. Its parts: frames.cpp (the frame record and the
+// held frames), receive.cpp (the receiver), exchange.cpp (sending and the exchanges), delays.cpp
+// (the waits and BREAK) and abort.cpp (LinkAbort).
 
 #include <cstdint>
 
