@@ -39,7 +39,7 @@ static bool IsFile(const std::string& path) {
 HelpFiles HelpLocate() {
   HelpFiles files;
   files.indexed = IndexedName;
-  // A station's HELP.FIL copied from a DOS disk may be in lower case.
+  // A station's HELP.FIL copied from a FAT disk may be in lower case.
   const std::string here = PcStationFile(SourceName);
   if (IsFile(here)) {
     files.source = here;

@@ -188,7 +188,7 @@ void ViewOrEditFile(int what) {
   const char* file = nullptr;
   std::string fixed;
   if (item < ItemTyped) {
-    fixed = PcStationFile(FileNames[item]);  // a copy from a DOS disk may be in lower case
+    fixed = PcStationFile(FileNames[item]);  // a copy from a FAT disk may be in lower case
     file = fixed.c_str();
   } else if (item == ItemTyped && AskName(what, last)) {
     file = last;

@@ -59,5 +59,5 @@ int PcReadFile(const char* name, size_t limit, std::string* bytes);
 
 // The name on disk of one of the station's files with a fixed name (PKDEF_.CFG, PK.MAC, PKMES.1
 // ...): name itself when something is there, else an entry of the same directory that differs
-// from it in letter case only (files copied from a DOS disk are often in lower case), else name.
+// from it in letter case only (files copied from a FAT disk are often in lower case), else name.
 std::string PcStationFile(const char* name);

@@ -118,7 +118,7 @@ static bool EndsName(uint8_t byte) {
 
 // A name is written as it is unless it holds a byte that would end it on reading, or begins with
 // the quote; then it is written between quotes, with a quote or a backslash inside taken literally
-// after a backslash. A name of a DOS-era file never begins with a quote, so those read as before.
+// after a backslash. A name in an older file never begins with a quote, so those read as before.
 static bool NeedsQuotes(const char* name) {
   if (name[0] == '"') return true;
   for (const char* c = name; *c != '\0'; ++c)
@@ -279,7 +279,7 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
   return fields;
 }
 
-// The settings file on disk: PKDEF_.CFG, or its lower-case copy from a DOS disk.
+// The settings file on disk: PKDEF_.CFG, or its lower-case copy from a FAT disk.
 static std::string ConfigFile() {
   return PcStationFile(ConfigFileName);
 }

@@ -23,7 +23,7 @@ constexpr int ConfigFieldCount = 39;
 // The line for settings, NUL-terminated in line (ConfigLineSize bytes); returns its length. A
 // name with a blank or a control character in it, or one that begins with a quote, is written
 // between quotes ("my file.def"), a quote or backslash inside it after a backslash, so that it
-// reads back whole; every other name as it is, as the DOS-era files have them.
+// reads back whole; every other name as it is, so that older settings files read unchanged.
 int ConfigFormat(const ProgramSettings& settings, char* line);
 // Reads the items of text (size bytes) into settings in field order; returns how many fields were
 // read (0 to 39), taken or not. An item that is no number where

@@ -36,7 +36,7 @@ int DefaultsParse(const uint8_t* bytes, size_t size, DefaultsRejects* rejects = 
 
 // Reads the named file into the table; returns 0, or a PcFileResult failure when it cannot be
 // opened or read. Where no file has the name, one that differs from it only in letter case is
-// taken (a station's files copied from a DOS disk), and written by DefaultsWrite. The fields whose
+// taken (a station's files copied from a FAT disk), and written by DefaultsWrite. The fields whose
 // values were not taken are noted in rejects, when given.
 int DefaultsRead(const char* name, DefaultsRejects* rejects = nullptr);
 // The name of a field as the setup screens show it ("3RDPARTY", "BEACON", "CFROM", "CFROM 3").

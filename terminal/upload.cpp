@@ -66,7 +66,7 @@ void UploadMenu() {
 
   std::FILE* f = nullptr;
   if (chosen >= 0 && chosen < MessageFileCount) {
-    // A message file copied from a DOS disk may be in lower case.
+    // A message file copied from a FAT disk may be in lower case.
     int result = PcFileOk;
     f = PcOpenFile(PcStationFile(MessageFiles[chosen]).c_str(), "rb", &result);
     if (f == nullptr) FileErrorBox(FileCanNotBeFound, MessageFiles[chosen], result);

@@ -1,6 +1,6 @@
-// A second start in a station directory that holds the files a DOS-era station wrote: the
+// A second start in a station directory that holds the files an older station keeps: the
 // settings, the parameter defaults and the macros are read and downloaded, whatever the letter
-// case of their names on disk (copies from a DOS disk are often in lower case), and nothing of
+// case of their names on disk (copies from a FAT disk are often in lower case), and nothing of
 // the first run (the port question, the Configuration Menu, new files) happens.
 
 #include <gtest/gtest.h>
@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// As the DOS program wrote it: one line, names upper case, a DOS editor path, no line end.
-constexpr char DosSettings[] =
+// An older settings file: one line, names upper case, a drive-letter editor path, no line end.
+constexpr char OlderSettings[] =
     "9600 0 1 0 0 0 12 28 4 3 33 43 32 48 56 2 3 6 4 76 18 27 32 23 3 33 3 33 3 33 1 300 "
     "PKDEF_.DEF 3f8 PKCALL.DEF PKCALL.DAT C:\\DOS\\EDIT.COM  ";
 
-std::string DosDefaults() {
+std::string OlderDefaults() {
   std::snprintf(HfValues[PlaceMSPEED], ValueSize, "33");
   uint8_t bytes[DefaultsFileSize];
   int size = DefaultsFormat(bytes);
@@ -39,9 +39,9 @@ std::string DosDefaults() {
   return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
 }
 
-std::string DosMacros() {
+std::string OlderMacros() {
   std::string records(10 * 61, '\0');
-  records.replace(0, 6, "CQ DOS");
+  records.replace(0, 6, "CQ OLD");
   records.replace(61 * 9, 7, "73 ES 8");
   return records;
 }
@@ -68,7 +68,7 @@ std::set<std::string> Listing() {
   return names;
 }
 
-TEST(StationDirectory, DosEraFilesInEitherCaseStartAndDownloadTheirParameters) {
+TEST(StationDirectory, OlderStationFilesInEitherCaseStartAndDownloadTheirParameters) {
   const struct {
     const char* settings;
     const char* defaults;
@@ -84,10 +84,10 @@ TEST(StationDirectory, DosEraFilesInEitherCaseStartAndDownloadTheirParameters) {
     WindowsClosedAtEnd windows;
     WinCloseAll();  // the program sets up its own screen and windows
     TempDir dir;
-    const std::string defaults = DosDefaults();
-    WriteBytes(c.settings, DosSettings);
+    const std::string defaults = OlderDefaults();
+    WriteBytes(c.settings, OlderSettings);
     WriteBytes(c.defaults, defaults);
-    WriteBytes(c.macros, DosMacros());
+    WriteBytes(c.macros, OlderMacros());
     const std::set<std::string> before = Listing();
     SimLine line(SimPowerOn);
 
@@ -112,10 +112,10 @@ TEST(StationDirectory, DosEraFilesInEitherCaseStartAndDownloadTheirParameters) {
     EXPECT_EQ(ProgramConfig.rx_rows_25, 12);
     EXPECT_EQ(ProgramConfig.scroll_back_size, 300);
     EXPECT_STREQ(ProgramConfig.editor, "C:\\DOS\\EDIT.COM");
-    EXPECT_STREQ(MacroTable[0], "CQ DOS");
+    EXPECT_STREQ(MacroTable[0], "CQ OLD");
     EXPECT_STREQ(MacroTable[9], "73 ES 8");
     EXPECT_EQ(Listing(), before) << "no file is made beside the station's own";
-    EXPECT_EQ(ReadBytes(c.settings), DosSettings);
+    EXPECT_EQ(ReadBytes(c.settings), OlderSettings);
     EXPECT_EQ(ReadBytes(c.defaults), defaults);
   }
 }

@@ -1963,7 +1963,7 @@ def case_device_lock_by_device(build, work):
 # --- The station's files and the operator's file names ---
 
 def case_station_names(build, work):
-    """A station directory copied from a DOS disk (its files in lower case) starts as a second
+    """A station directory copied from a FAT disk (its files in lower case) starts as a second
     run, with a FIFO where the macro file would be; a capture opened on a lower-case path is made
     under that name, and the settings saved go back into the lower-case file."""
     for name in ("PKDEF_.CFG", "PKDEF_.DEF"):

@@ -1,5 +1,5 @@
 // The names the view and edit menus use: the message and note files under the names they have on
-// disk (a copy from a DOS disk is often in lower case), and a typed name as long as a path gets.
+// disk (a copy from a FAT disk is often in lower case), and a typed name as long as a path gets.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ void ChooseItem(int item) {
 }
 
 TEST_F(OutsideNamesTest, MessageAndNoteFilesAreEditedUnderTheirNamesOnDisk) {
-  WriteFileBytes("pkmes.1", "from a DOS disk");
+  WriteFileBytes("pkmes.1", "from a FAT disk");
   WriteFileBytes("Pknote.2", "note");
   for (int item : {0, 1, 6}) {
     ChooseItem(item);
@@ -49,7 +49,7 @@ TEST_F(OutsideNamesTest, MessageAndNoteFilesAreEditedUnderTheirNamesOnDisk) {
   EXPECT_EQ(runs[2], (std::vector<std::string>{"ed", "Pknote.2"}));
 
   ChooseItem(0);
-  HeadlessPushAction([] { EXPECT_EQ(ScreenTrimmed(1, 0, 80), "from a DOS disk"); });
+  HeadlessPushAction([] { EXPECT_EQ(ScreenTrimmed(1, 0, 80), "from a FAT disk"); });
   HeadlessPushKey(KeyEvent{KeyEsc, 0x01});
   ViewOrEditFile(OutsideView);
   EXPECT_EQ(HeadlessPending(), 0u);

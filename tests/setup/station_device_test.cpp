@@ -176,7 +176,7 @@ TEST_F(StationDeviceTest, DeviceFileReadTakesTheFirstLineAndRefusesWhatNamesNoDe
   };
   const Case cases[] = {
       {"/dev/ttyUSB0\n", 0, "/dev/ttyUSB0"},
-      {"/dev/ttyUSB0\r\n", 0, "/dev/ttyUSB0"},  // written by a DOS editor
+      {"/dev/ttyUSB0\r\n", 0, "/dev/ttyUSB0"},  // CR LF line ends
       {"/dev/ttyUSB0  \nsecond line\n", 0, "/dev/ttyUSB0"},
       {"tcp:192.0.2.7:4001", 0, "tcp:192.0.2.7:4001"},  // no line end
       {"/dev/My Adapter\n", 0, "/dev/My Adapter"},
