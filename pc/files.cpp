@@ -155,14 +155,15 @@ std::string TemporaryName(const std::string& name, int attempt) {
 }
 
 // The process number in a temporary name of base ("<pid>-<attempt>~" after ".<base>."), or -1
-// when entry is no such name.
+// when entry is no such name. A process number has at most seven digits (the kernel's pid_max is
+// at most 2^22); nine are read at the most, so the number fits a 32-bit long.
 long TemporaryOwner(const std::string& entry, const std::string& base) {
   const std::string prefix = "." + base + ".";
   if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return -1;
   size_t at = prefix.size();
   long pid = 0;
   size_t digits = 0;
-  for (; at < entry.size() && entry[at] >= '0' && entry[at] <= '9' && digits < 10; ++at, ++digits)
+  for (; at < entry.size() && entry[at] >= '0' && entry[at] <= '9' && digits < 9; ++at, ++digits)
     pid = pid * 10 + (entry[at] - '0');
   if (digits == 0 || at >= entry.size() || entry[at] != '-') return -1;
   size_t attempt_digits = 0;
@@ -228,16 +229,16 @@ int PcReplaceFile(const char* name, const void* bytes, size_t size) {
   if (name == nullptr || name[0] == '\0') return PcFileFailed;
   std::string target = name;
   // A link is followed (when the link rule lets it): the file it names is replaced, the link stays.
-  struct stat link_stat;
-  if (lstat(name, &link_stat) == 0 && S_ISLNK(link_stat.st_mode)) {
-    if (!MayFollow(name, link_stat)) return PcFileForeignLink;
+  struct stat old_stat;
+  bool had_old = lstat(name, &old_stat) == 0;
+  if (had_old && S_ISLNK(old_stat.st_mode)) {
+    if (!MayFollow(name, old_stat)) return PcFileForeignLink;
     char* resolved = realpath(name, nullptr);
     if (resolved == nullptr) return PcFileFailed;
     target = resolved;
     std::free(resolved);
+    had_old = lstat(target.c_str(), &old_stat) == 0;
   }
-  struct stat old_stat;
-  bool had_old = lstat(target.c_str(), &old_stat) == 0;
   if (had_old && !S_ISREG(old_stat.st_mode)) return PcFileNotRegular;
   RemoveDeadTemporaries(target);
 
@@ -338,7 +339,7 @@ std::string PcJoinPath(const std::string& dir, const std::string& name) {
 
 std::string PcStationFile(const char* name) {
   struct stat info;
-  if (name == nullptr || name[0] == '\0') return name == nullptr ? "" : name;
+  if (name == nullptr || name[0] == '\0') return "";
   if (lstat(name, &info) == 0 || errno != ENOENT) return name;
   const std::string whole = name;
   const std::string base = BaseOf(whole);

@@ -132,13 +132,16 @@ TEST_F(StationFilesTest, LaterSaveRemovesWhatKilledSavesLeft) {
   WriteBytes(running, "running");
   WriteBytes(dead, "dead");
   WriteBytes(".PKDEF_.CFG.notes~", "not a temporary file");
+  // More digits than a process number has: no save of ours (and no number to overflow on).
+  const std::string overlong = ".PKDEF_.CFG.9999999999-0~";
+  WriteBytes(overlong, "not ours");
   WriteBytes(".PKDEF_.DEF." + std::to_string(DeadPid()) + "-0~", "another file's");
 
   ASSERT_EQ(PcReplaceFile("PKDEF_.CFG", "9600", 4), 0);
   EXPECT_EQ(ReadBytes("PKDEF_.CFG"), "9600");
   std::vector<std::string> left = Hidden("PKDEF_.CFG");
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {".PKDEF_.CFG.notes~", running};
+  std::vector<std::string> expected = {".PKDEF_.CFG.notes~", overlong, running};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
   EXPECT_EQ(Hidden("PKDEF_.DEF").size(), 1u) << "only the saved file's own are removed";
