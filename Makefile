@@ -1,7 +1,8 @@
 # Convenience targets; everything is CMake underneath.
 #   make run    install what is missing, build, and run VORLANE against its simulated PK-232,
 #               in a station directory of its own (build/station)
-#   make test   install what is missing, build, and run every test (also the sanitizer build)
+#   make test   install what is missing, build, and run every test (also the sanitizer, clang and
+#               fuzz builds)
 #   make deps   only install the Debian packages the build and the tests need
 #   make install    build and install under PREFIX (default /usr/local), DESTDIR honoured
 #   make uninstall  remove what make install put there
@@ -120,4 +121,4 @@ cross-test:
 	./scripts/cross-test
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-deb-* build-cross-*
+	rm -rf $(BUILD) $(ASAN_BUILD) build-deb build-deb-* build-cross-*

@@ -88,5 +88,5 @@ int main(int argc, char** argv) {
     PortClose();
     return 2;
   }
-  RunProgram(cl);
+  RunProgram(cl, settings);
 }

@@ -207,7 +207,7 @@ void ApplyCommandLine(const CommandLine& command_line) {
   CopyText(SerialDeviceOverride, sizeof SerialDeviceOverride, command_line.device);
 }
 
-void RunProgram(const CommandLine& command_line) {
+void RunProgram(const CommandLine& command_line, int settings) {
   ApplyCommandLine(command_line);
 
   PcOnTerminate(OnTerminate);
@@ -222,7 +222,7 @@ void RunProgram(const CommandLine& command_line) {
 
   // The settings file; a first run asks for the COM port over the blank screen and writes it,
   // unless the operator leaves there.
-  int config = ConfigLoad();
+  int config = settings == SettingsNotRead ? ConfigLoad() : ConfigStart(settings);
   if (config == ComPortLeft) ShutDown(0);
   if (config == ComPortInterrupted) ShutDown(InterruptExit);
   // The device the settings name: opened now unless it was opened before the screen was taken

@@ -28,8 +28,11 @@ CommandLine ParseCommandLine(int argc, char** argv, const char* env_device);
 // the device). RunProgram does so itself; the entry does it first to open the device early.
 void ApplyCommandLine(const CommandLine& command_line);
 
-// The whole run: start-up, the main menu, shut-down. Returns only through PcExit.
-[[noreturn]] void RunProgram(const CommandLine& command_line);
+// The whole run: start-up, the main menu, shut-down. Returns only through PcExit. settings is
+// ConfigRead's result where the entry has read the settings and the device file already, else
+// SettingsNotRead (they are then read here).
+constexpr int SettingsNotRead = -100;
+[[noreturn]] void RunProgram(const CommandLine& command_line, int settings = SettingsNotRead);
 
 // The banner window: the program's name in block letters and a line under them, drawn line by
 // line. Opens a new window and leaves it open; returns it.

@@ -31,18 +31,8 @@ void Begin(const char* mnemonic) {
 // can neither end the frame nor begin another.
 void Append(const char* text, int max = CommandBufferSize) {
   if (!text) return;
-  for (int i = 0; i < max && text[i] && fill < CommandArgEnd; ++i) {
-    uint8_t byte = static_cast<uint8_t>(text[i]);
-    if (byte == DLE) {
-      if (i + 1 >= max || text[i + 1] == 0 || fill + 2 > CommandArgEnd) return;
-      CommandBuffer[fill++] = byte;
-      byte = static_cast<uint8_t>(text[++i]);
-    } else if (byte == SOH || byte == ETB) {
-      if (fill + 2 > CommandArgEnd) return;
-      CommandBuffer[fill++] = DLE;
-    }
-    CommandBuffer[fill++] = byte;
-  }
+  AppendFrameData(CommandBuffer, &fill, CommandArgEnd, reinterpret_cast<const uint8_t*>(text),
+                  static_cast<int>(strnlen(text, static_cast<size_t>(max))), false, false);
 }
 
 // Like Append, with letters in upper case (the byte after a DLE stays as it is).

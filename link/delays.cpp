@@ -40,6 +40,12 @@ void WaitForFrame(uint32_t ms) {
   }
 }
 
+void IdleIfBusy(uint32_t* idled_ms) {
+  if (PcMillis() - *idled_ms < BusyIdleMs) return;
+  PcIdle(1);
+  *idled_ms = PcMillis();
+}
+
 void Settle() {
   const uint32_t began = PcMillis();
   uint32_t idled = began;
@@ -54,9 +60,8 @@ void Settle() {
       if (byte == -1) {
         PcIdle(SettleQuietMs + 1 - passed);
         idled = PcMillis();
-      } else if (now - idled >= BusyIdleMs) {
-        PcIdle(1);
-        idled = PcMillis();
+      } else {
+        IdleIfBusy(&idled);
       }
     }
     if (RxGetByte() == -1) return;

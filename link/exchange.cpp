@@ -13,13 +13,14 @@
 constexpr uint8_t CommandControl = 0x4F;  // "O"
 constexpr uint8_t StatusControl = 0x5F;   // "_": status, and the acknowledgement of data
 constexpr uint32_t ReplyWaitMs = 750;     // one wait for a command's reply
-constexpr int RetransmitLimit = 11;       // retransmissions before the controller counts as gone
-constexpr uint32_t AckWaitMs = 300;       // one wait in the data exchange
-constexpr uint32_t DataSettleMs = 100;    // after a data frame went out
-constexpr uint32_t PollGapMs = 5;         // before a poll of the data exchange
-constexpr int DataExchangeLimit = 10;     // empty poll answers and refusals together
-// A controller that sends nothing at all for as long as a command's retries last is gone.
-constexpr uint32_t SilenceLimitMs = ReplyWaitMs * (RetransmitLimit + 1);
+constexpr int FurtherTries =
+    11;  // 750 ms tries after the first before the controller counts as gone
+constexpr uint32_t AckWaitMs = 300;     // one wait in the data exchange
+constexpr uint32_t DataSettleMs = 100;  // after a data frame went out
+constexpr uint32_t PollGapMs = 5;       // before a poll of the data exchange
+constexpr int DataExchangeLimit = 10;   // empty poll answers and refusals together
+// A controller that sends nothing at all for as long as a command's tries last is gone.
+constexpr uint32_t SilenceLimitMs = ReplyWaitMs * (FurtherTries + 1);
 // A data exchange that has had neither an empty poll answer nor an acknowledgement for this long
 // (the controller, or the line, sends nothing but other frames) gives up as at its count.
 constexpr uint32_t DataExchangeMaxMs = 30000;
@@ -48,6 +49,24 @@ static int FramesQueuing = 0;
 
 bool TxFrameOpen() {
   return FramesQueuing > 0;
+}
+
+int AppendFrameData(uint8_t* out, int* fill, int limit, const uint8_t* text, int text_len,
+                    bool quoted, bool keep_lone_dle) {
+  int kept = 0;
+  while (kept < text_len) {
+    const uint8_t byte = text[kept];
+    const bool pair = !quoted && byte == DLE && kept + 1 < text_len;
+    if (!quoted && byte == DLE && !pair && !keep_lone_dle) break;
+    const int unit = pair ? 2 : 1;
+    const int escape = !pair && !quoted && (byte == SOH || byte == ETB) ? 1 : 0;
+    if (*fill + escape + unit > limit) break;
+    if (escape != 0) out[(*fill)++] = DLE;
+    for (int i = 0; i < unit; ++i) out[(*fill)++] = text[kept + i];
+    kept += unit;
+    quoted = false;
+  }
+  return kept;
 }
 
 void SendRawText(const char* text) {
@@ -88,13 +107,14 @@ static void ResendCommandFrame(const uint8_t* frame) {
   --FramesQueuing;
 }
 
-// The command exchange. After retransmit_limit retransmissions and one more try without the reply
-// the program ends (abort), or the exchange returns NoReply.
-static int CommandExchange(const uint8_t* frame, int retransmit_limit, bool abort) {
+// The command exchange. After the first try and further_tries more of ReplyWaitMs each without
+// the reply (the frame sent again after each silent one), the program ends (abort), or the
+// exchange returns NoReply.
+static int CommandExchange(const uint8_t* frame, int further_tries, bool abort) {
   uint8_t mnemonic[2] = {frame[2], frame[3]};
   std::memcpy(RxFrame.data, "00", 3);
   RxFrame.control = 0;
-  int retries = 0;
+  int tries = 0;
   // Every ReplyWaitMs without the reply counts as a try, whatever else arrives meanwhile; only
   // ReplyWaitMs of silence sends the frame again (other frames mean the controller is talking).
   uint32_t try_start = PcMillis();
@@ -109,11 +129,11 @@ static int CommandExchange(const uint8_t* frame, int retransmit_limit, bool abor
     now = PcMillis();
     const bool silent = FrameCount.load() == 0 && now - heard >= ReplyWaitMs;
     if (silent || (FrameCount.load() == 0 && now - try_start >= ReplyWaitMs)) {
-      if (retries >= retransmit_limit) {
+      if (tries >= further_tries) {
         if (abort) LinkAbort();
         return NoReply;
       }
-      ++retries;
+      ++tries;
       try_start = now;
       if (silent) {
         ResendCommandFrame(frame);
@@ -136,11 +156,11 @@ static int CommandExchange(const uint8_t* frame, int retransmit_limit, bool abor
 }
 
 int SendCommand(const uint8_t* frame) {
-  return CommandExchange(frame, RetransmitLimit, true);
+  return CommandExchange(frame, FurtherTries, true);
 }
 
-int SendCommandBounded(const uint8_t* frame, int transmissions) {
-  return CommandExchange(frame, transmissions > 1 ? transmissions - 1 : 0, false);
+int SendCommandBounded(const uint8_t* frame, int tries) {
+  return CommandExchange(frame, tries > 1 ? tries - 1 : 0, false);
 }
 
 int SendCommandText(const char* body) {

@@ -58,12 +58,23 @@ extern void (*IncomingFrameHandler)(Frame& frame);
 
 // Waits at least ms on the program clock (the low 16 bits are compared).
 void DelayMs(uint32_t ms);
+// For a loop that reads bytes as they keep coming: gives the platform its idle step (signals, the
+// screen) when 10 ms have passed since *idled_ms, the time of the last one, and updates it.
+void IdleIfBusy(uint32_t* idled_ms);
 // Returns when FrameCount is not zero or ms have passed. Clears a jammed RxRing meanwhile.
 void WaitForFrame(uint32_t ms);
 // Raw text for the controller's command mode, one byte per millisecond.
 void SendRawText(const char* text);
 // Queues a frame up to its first unescaped ETB.
 void SendHostFrame(const uint8_t* frame);
+// Appends text_len bytes of text to a frame body being built in out[*fill .. limit) as data: a DLE
+// goes in only together with the byte it makes literal (never split at the limit), and an SOH or
+// ETB of its own goes in behind a DLE, so it can neither end the frame nor begin another. quoted:
+// the body already ends in a DLE of its own, so the first byte is literal. A DLE that ends text
+// goes in alone when keep_lone_dle, else is left out. Stops at the first byte that does not fit;
+// returns the number of bytes of text taken.
+int AppendFrameData(uint8_t* out, int* fill, int limit, const uint8_t* text, int text_len,
+                    bool quoted, bool keep_lone_dle);
 // Reads one frame from RxRing into RxFrame; reading its ETB takes FrameCount down by one. An SOH
 // inside a frame breaks it off and starts the next. Called while a frame is counted it never
 // waits; called with none it waits up to 100 ms for an SOH, as long again for the control byte,
@@ -76,10 +87,10 @@ void ReceiveHostFrame();
 // (replies to other commands). Every 750 ms without the reply is one of its twelve tries, other
 // frames or not; a silent one sends the frame again. The twelfth ends the program (LinkAbort).
 int SendCommand(const uint8_t* frame);
-// The same exchange for a question the program can do without: after transmissions tries
-// without the reply it returns NoReply and the program goes on.
+// The same exchange for a question the program can do without: after tries of 750 ms without the
+// reply it returns NoReply and the program goes on.
 constexpr int NoReply = -256;
-int SendCommandBounded(const uint8_t* frame, int transmissions);
+int SendCommandBounded(const uint8_t* frame, int tries);
 // Convenience: SOH "O" mnemonic+argument ETB built from text (for example "HPY").
 int SendCommandText(const char* body);
 // Sends typed data and polls until the controller acknowledges it with "XX" (control byte 0x5F)

@@ -31,7 +31,6 @@ constexpr uint32_t RefindWaitMs = 750;
 constexpr int DetectAttempts = 9;        // "*" bytes sent before the silence check
 constexpr int DetectEmptyReads = 15;     // empty reads that end one attempt
 constexpr uint32_t DetectReadMs = 1000;  // one attempt reads no longer, whatever arrives
-constexpr uint32_t DetectBusyIdleMs = 10;
 constexpr int HostModeAttemptLimit = 5;
 
 static const uint8_t HostPollingOn[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
@@ -86,11 +85,7 @@ static bool DetectAnswer() {
       idled = PcMillis();
       continue;
     }
-    // Bytes that keep coming still leave the platform its idle step now and then (signals).
-    if (PcMillis() - idled >= DetectBusyIdleMs) {
-      PcIdle(1);
-      idled = PcMillis();
-    }
+    IdleIfBusy(&idled);
     LastDetectByte = byte;
     if (byte == 'P' || byte == '*') return true;
   }

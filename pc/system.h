@@ -24,7 +24,8 @@ void PcOnTerminate(void (*handler)(int signal_number));
 void PcShutdownStarted();
 
 // True once a signal asked the program to end or the terminal went away, also when that comes
-// during the shut-down: nothing may wait for the operator any more.
+// during the shut-down and whether or not it has been served yet: nothing may wait for the
+// operator any more, and a wait outside the idle step that sees it ends, so that it is served.
 bool PcEndRequested();
 
 // Installs the handler that runs when the serial device went away. It is called from the

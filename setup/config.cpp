@@ -179,9 +179,9 @@ struct Scanner {
     return at - *start;
   }
   // A name at the cursor, bare or between quotes, into name (capacity bytes). False when the quote
-  // is never closed or holds a NUL. A name too long for its field is not taken: *taken is then
-  // false, and the field keeps its value rather than a part of the name.
-  bool Name(char* name, size_t capacity, bool* taken) {
+  // is never closed or holds a NUL. A name too long for its field is not taken: the field keeps
+  // its value rather than a part of the name.
+  bool Name(char* name, size_t capacity) {
     std::string found;
     if (!AtEnd() && Peek() == '"') {
       for (++at;; ++at) {
@@ -196,8 +196,7 @@ struct Scanner {
       size_t length = Token(&start);
       found.assign(reinterpret_cast<const char*>(text) + start, length);
     }
-    *taken = found.size() < capacity;
-    if (*taken) std::memcpy(name, found.c_str(), found.size() + 1);
+    if (found.size() < capacity) std::memcpy(name, found.c_str(), found.size() + 1);
     return true;
   }
 };
@@ -251,9 +250,8 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
       if (EndsName(in.Peek())) break;  // a control character where a name belongs
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
-      bool taken = false;
       const std::string before = name;
-      if (!in.Name(name, capacity, &taken)) break;
+      if (!in.Name(name, capacity)) break;
       if (name[0] == '\0') {  // "" cannot stand where a name must be: it would not read back
         std::memcpy(name, before.c_str(), before.size() + 1);
         break;
@@ -266,8 +264,7 @@ int ConfigScan(const uint8_t* text, size_t size, ProgramSettings* settings) {
       if (!in.AtEnd() && in.Peek() != ' ' && in.Peek() != '\t' && EndsName(in.Peek())) break;
       size_t capacity = 0;
       char* name = NameField(&read, field, &capacity);
-      bool taken = false;
-      if (!in.Name(name, capacity, &taken)) break;
+      if (!in.Name(name, capacity)) break;
     }
     ++fields;
   }
@@ -304,7 +301,10 @@ int ConfigRead() {
 int ConfigLoad() {
   char error[200];
   if (DeviceFileRead(error, sizeof error) != 0) FileErrorBox(FileCanNotBeFound, DeviceFileName);
-  int read = ConfigRead();
+  return ConfigStart(ConfigRead());
+}
+
+int ConfigStart(int read) {
   if (read == 1) {
     int menu = ComPortMenu(true);
     if (menu != ComPortChosen) return menu;

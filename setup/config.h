@@ -44,6 +44,10 @@ int ConfigRead();
 // written or read gets the file error box; the settings in memory then stay as they were.
 // Returns ComPortChosen, or the list's ComPortLeft or ComPortInterrupted (setup/comport.h).
 int ConfigLoad();
+// What ConfigLoad does after its reads, for settings that were read already (read is ConfigRead's
+// result, the device file read without a fault): the first run's COM port list and the writing
+// of both files, the error box of a file that could not be read, or the colours taken over.
+int ConfigStart(int read);
 // Writes ProgramConfig to PKDEF_.CFG and the station's device to its file (each in one step: the
 // old file stays whole when it fails).
 void ConfigSave();

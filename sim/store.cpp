@@ -294,26 +294,13 @@ int SimParamFind(const char* mnemonic) {
   return -1;
 }
 
-// Short forms of the command line that are not the leading part of the name they stand for
-// alone (MY would otherwise be MYALIAS, the first name it begins).
-struct ShortForm {
-  const char* word;
-  const char* name;
-};
-static const ShortForm ShortForms[] = {{"MY", "MYCALL"}};
-
 int SimParamByWord(const std::string& word) {
   std::string upper = SimUpper(word);
   if (upper.empty()) return -1;
+  // MY is MYCALL's short form, though MYALIAS is the first name it begins.
+  if (upper == "MY") upper = "MYCALL";
   for (size_t i = 0; i < SimParamCount; ++i) {
     if (SimParams[i].name != nullptr && upper == SimParams[i].name) return static_cast<int>(i);
-  }
-  for (const ShortForm& form : ShortForms) {
-    if (upper != form.word) continue;
-    for (size_t i = 0; i < SimParamCount; ++i) {
-      if (SimParams[i].name != nullptr && std::strcmp(SimParams[i].name, form.name) == 0)
-        return static_cast<int>(i);
-    }
   }
   for (size_t i = 0; i < SimParamCount; ++i) {
     if (upper.size() == 2 && upper == SimUpper(SimParams[i].mnemonic)) return static_cast<int>(i);

@@ -104,22 +104,11 @@ static_assert(std::size(StepFields) == StepCount);
 // Appends text to the transmit line as far as it fits, never splitting a DLE pair. Returns the
 // number of bytes of text taken.
 int LineAppend(CommandContext& c, const char* text, int text_len) {
-  int kept = 0;
   // A line that ends in a DLE of its own makes the first byte appended literal.
-  bool quoted =
+  const bool quoted =
       TransmitFirstData + CompletePairsLength(c.line, TransmitFirstData, *c.length) != *c.length;
-  while (kept < text_len) {
-    const uint8_t byte = static_cast<uint8_t>(text[kept]);
-    int unit = (!quoted && byte == DLE && kept + 1 < text_len) ? 2 : 1;
-    // A stored SOH or ETB is text: behind a DLE, or it would end the frame or begin another.
-    const int escape = unit == 1 && !quoted && (byte == SOH || byte == ETB) ? 1 : 0;
-    if (*c.length + escape + unit > TransmitAppendLimit) break;
-    if (escape != 0) c.line[(*c.length)++] = DLE;
-    for (int i = 0; i < unit; ++i) c.line[(*c.length)++] = static_cast<uint8_t>(text[kept + i]);
-    kept += unit;
-    quoted = false;
-  }
-  return kept;
+  return AppendFrameData(c.line, c.length, TransmitAppendLimit,
+                         reinterpret_cast<const uint8_t*>(text), text_len, quoted, true);
 }
 
 void EchoAppended(const char* text, int count) {

@@ -6,7 +6,7 @@
 
 #include "ui/lineedit.h"
 
-// The scratch text of PromptText, ProgramNamePrompt and the Morse speed prompt: room for the
+// The scratch text of PromptText and the Morse speed prompt: room for the
 // longest message text (120 characters) and its NUL.
 extern char PromptScratch[122];
 

@@ -59,9 +59,6 @@ void SystemCheckTerminate();
 // the time stopped as the controller's silence.
 void SystemCheckStop();
 bool SystemTerminating();
-// True once a signal that ends the program has come in, whether or not it has been served yet:
-// a wait outside PcIdle that sees it ends, so that the program gets to serve it.
-bool SystemSignalPending();
 // The terminal went away (hang-up without the signal): handled as SIGHUP.
 void SystemTerminalLost();
 // The operator asked to quit where the program cannot take keys (the size message): the terminate

@@ -29,6 +29,7 @@
 #include "pc/linux/backend.h"
 #include "pc/linux/wake.h"
 #include "pc/rfc2217.h"
+#include "pc/system.h"
 
 constexpr int ConnectMs = 5000;    // one attempt at the address, at the start
 constexpr int ReconnectMs = 2000;  // one attempt of a reopen, which the program repeats
@@ -96,7 +97,7 @@ static bool SplitAddress(const char* device, char* host, size_t host_len, char* 
 static int PollProgram(int fd, short events, int timeout_ms) {
   uint32_t start = PcMillis();
   for (;;) {
-    if (SystemSignalPending()) return -1;
+    if (PcEndRequested()) return -1;
     int left = timeout_ms - static_cast<int>(PcMillis() - start);
     if (left <= 0) return 0;
     pollfd fds[2] = {{fd, events, 0}, {WakeReadFd(), POLLIN, 0}};
@@ -333,7 +334,7 @@ static int OpenLine(const char* device, int baud, SerialHooks hooks, int connect
   Net.fd = Connect(connect_ms, reason, sizeof reason);
   if (Net.fd < 0) return fail(reason);
   if (!StartLink()) {
-    return fail(SystemSignalPending() ? "interrupted" : "the server closed the connection");
+    return fail(PcEndRequested() ? "interrupted" : "the server closed the connection");
   }
   Net.kick_pending.store(false);
   Net.active.store(true);

@@ -39,7 +39,6 @@ static constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 static volatile std::sig_atomic_t FirstSignal = 0;    // the signal that asked for the end
 static std::atomic<long> FirstSignalMs{0};            // when it came (monotonic, ms)
 static volatile std::sig_atomic_t LateInterrupt = 0;  // a SIGINT after the grace
-static volatile std::sig_atomic_t TerminalGone = 0;   // a hang-up was seen
 static volatile std::sig_atomic_t StopAsked = 0;      // SIGTSTP: stop once the terminal is back
 static volatile std::sig_atomic_t Continued = 0;      // SIGCONT: take the terminal again
 static_assert(std::atomic<long>::is_always_lock_free, "used from a signal handler");
@@ -63,7 +62,6 @@ static long MonotonicMs() {
 
 static void OnSignal(int signal_number) {
   long now = MonotonicMs();
-  if (signal_number == SIGHUP) TerminalGone = 1;
   if (FirstSignal == 0) {
     FirstSignalMs.store(now);
     FirstSignal = signal_number;
@@ -213,12 +211,7 @@ bool SystemTerminating() {
   return HandlerCalled || ShutdownStarted;
 }
 
-bool SystemSignalPending() {
-  return FirstSignal != 0;
-}
-
 void SystemTerminalLost() {
-  TerminalGone = 1;
   if (FirstSignal == 0) {
     FirstSignalMs.store(MonotonicMs());
     FirstSignal = SIGHUP;
@@ -226,7 +219,7 @@ void SystemTerminalLost() {
 }
 
 bool PcEndRequested() {
-  return FirstSignal != 0 || TerminalGone != 0;
+  return FirstSignal != 0;
 }
 
 void SystemRequestQuit() {
