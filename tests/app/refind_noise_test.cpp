@@ -11,6 +11,7 @@
 #include "pc/headless/headless.h"
 #include "sim/sim.h"
 #include "tests/support/program_state.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/station_files.h"
 #include "tests/support/temp_dir.h"
 #include "ui/keys.h"
@@ -83,14 +84,9 @@ TEST(RefindNoise, ControllerThatKeptHostModeIsFoundThroughNoise) {
   HeadlessPushDelay(1000);
   HeadlessPushScan(ScanPgDn);  // Exit Program
   HeadlessPushKeys("\r");
-  int code = -1;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  try {
-    RunProgram(CommandLine{});
-  } catch (const HeadlessExit& e) {
-    code = e.code;
-  }
+  const int code = RunToExit(CommandLine{});
   std::string said =
       testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   WinCloseAll();
