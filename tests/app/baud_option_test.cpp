@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "config/settings.h"
 #include "pc/headless/headless.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/sim_line.h"
 #include "tests/support/station_files.h"
 #include "tests/support/temp_dir.h"
@@ -62,13 +63,7 @@ TEST(BaudOption, TheRunOpensTheLineAtThatRate) {
   HeadlessPushKeys("\r");
 
   CommandLine cl = Parse({"--baud", "2400"});
-  int code = -1;
-  try {
-    RunProgram(cl);
-  } catch (const HeadlessExit& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(RunToExit(cl), 0);
   EXPECT_EQ(rate_in_menu, 2400);
   EXPECT_EQ(ProgramConfig.baud_rate, 2400);
 }

@@ -12,6 +12,7 @@
 #include "link/serial.h"
 #include "pc/headless/headless.h"
 #include "tests/support/program_state.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/sim_line.h"
 #include "tests/support/station_files.h"
 #include "tests/support/temp_dir.h"
@@ -25,16 +26,6 @@ void FreshStart() {
   WinCloseAll();
 }
 
-int RunToExit() {
-  CommandLine cl;
-  try {
-    RunProgram(cl);
-  } catch (const HeadlessExit& e) {
-    return e.code;
-  }
-  return -1;
-}
-
 TEST(FirstRunDevice, LeavingTheListEndsTheProgramWithNothingWrittenOrSent) {
   struct Case {
     const char* key;
@@ -45,7 +36,7 @@ TEST(FirstRunDevice, LeavingTheListEndsTheProgramWithNothingWrittenOrSent) {
     TempDir dir;
     SimLine line(SimHostMode);
     HeadlessPushKeys(c.key);
-    EXPECT_EQ(RunToExit(), c.code) << c.code;
+    EXPECT_EQ(RunToExit(CommandLine{}), c.code) << c.code;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.code;
     EXPECT_TRUE(line.received.empty()) << c.code;  // nothing went to the controller
     EXPECT_EQ(HeadlessPending(), 0u);
@@ -64,7 +55,7 @@ TEST(FirstRunDevice, StationsOwnDeviceIsTheOneOpened) {
   HeadlessPushAction([&] { opened = PortDevice(); });
   HeadlessPushScan(ScanPgDn);
   HeadlessPushKeys("\r");
-  EXPECT_EQ(RunToExit(), 0);
+  EXPECT_EQ(RunToExit(CommandLine{}), 0);
   EXPECT_EQ(opened, "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
   EXPECT_FALSE(line.received.empty());
 }

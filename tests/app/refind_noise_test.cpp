@@ -11,6 +11,8 @@
 #include "pc/headless/headless.h"
 #include "sim/sim.h"
 #include "tests/support/program_state.h"
+#include "tests/support/run_to_exit.h"
+#include "tests/support/sim_line.h"
 #include "tests/support/station_files.h"
 #include "tests/support/temp_dir.h"
 #include "ui/keys.h"
@@ -18,52 +20,33 @@
 
 namespace {
 
-// The simulated controller on the line, with noise added to what it sends while noisy is set:
-// every few milliseconds a byte or two of the kind a disturbed line brings (letters, "P" and "*"
-// among them, line errors, 0xFF), never a frame's SOH or ETB.
-struct NoisySimLine {
-  Sim* sim = nullptr;
-  std::string received;
+// Noise for the simulated controller's line while noisy is set: every few milliseconds a byte or
+// two of the kind a disturbed line brings (letters, "P" and "*" among them, line errors, 0xFF),
+// never a frame's SOH or ETB.
+struct LineNoise {
   bool noisy = false;
   uint32_t next_noise_ms = 0;
   unsigned seed = 7;
 
-  explicit NoisySimLine(SimStart start) {
-    SimOptions options;
-    options.start = start;
-    options.send = [](const uint8_t* bytes, size_t count) { HeadlessPeerSend(bytes, count); };
-    sim = SimCreate(options);
-    HeadlessPeer peer;
-    peer.on_bytes = [this](const uint8_t* bytes, size_t count) {
-      received.append(reinterpret_cast<const char*>(bytes), count);
-      SimReceive(sim, bytes, count, PcMillis());
-    };
-    peer.on_tick = [this](uint32_t now_ms) {
-      SimTick(sim, now_ms);
-      if (!noisy || now_ms < next_noise_ms) return;
-      static const char Noise[] =
-          "P*x!\xff"
-          "a:Q*P";
-      seed = seed * 1103515245u + 12345u;
-      next_noise_ms = now_ms + 2 + (seed >> 16) % 5;
-      const char pair[2] = {Noise[(seed >> 8) % 10], Noise[(seed >> 20) % 10]};
-      HeadlessPeerSend(reinterpret_cast<const uint8_t*>(pair), 1 + (seed >> 4) % 2, pair[0] == '!');
-    };
-    HeadlessSetPeer(peer);
+  void Tick(uint32_t now_ms) {
+    if (!noisy || now_ms < next_noise_ms) return;
+    static const char Noise[] =
+        "P*x!\xff"
+        "a:Q*P";
+    seed = seed * 1103515245u + 12345u;
+    next_noise_ms = now_ms + 2 + (seed >> 16) % 5;
+    const char pair[2] = {Noise[(seed >> 8) % 10], Noise[(seed >> 20) % 10]};
+    HeadlessPeerSend(reinterpret_cast<const uint8_t*>(pair), 1 + (seed >> 4) % 2, pair[0] == '!');
   }
-  ~NoisySimLine() {
-    HeadlessSetPeer(HeadlessPeer{});
-    SimDestroy(sim);
-  }
-  NoisySimLine(const NoisySimLine&) = delete;
-  NoisySimLine& operator=(const NoisySimLine&) = delete;
 };
 
 TEST(RefindNoise, ControllerThatKeptHostModeIsFoundThroughNoise) {
   ResetProgramState(600000);
   TempDir dir;
   WriteStationFiles();
-  NoisySimLine line(SimPowerOn);
+  SimLine line(SimPowerOn);
+  LineNoise noise;
+  line.after_tick = [&noise](uint32_t now_ms) { noise.Tick(now_ms); };
   size_t sent_before = 0;
   WinCloseAll();
   HeadlessPushKeys("q");      // the start-up box
@@ -75,22 +58,17 @@ TEST(RefindNoise, ControllerThatKeptHostModeIsFoundThroughNoise) {
   });
   HeadlessPushDelay(2000);
   HeadlessPushAction([&] {
-    line.noisy = true;  // the adapter comes back into a disturbed line
+    noise.noisy = true;  // the adapter comes back into a disturbed line
     HeadlessFailOpen("");
   });
   HeadlessPushDelay(20000);
-  HeadlessPushAction([&] { line.noisy = false; });
+  HeadlessPushAction([&] { noise.noisy = false; });
   HeadlessPushDelay(1000);
   HeadlessPushScan(ScanPgDn);  // Exit Program
   HeadlessPushKeys("\r");
-  int code = -1;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  try {
-    RunProgram(CommandLine{});
-  } catch (const HeadlessExit& e) {
-    code = e.code;
-  }
+  const int code = RunToExit(CommandLine{});
   std::string said =
       testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   WinCloseAll();

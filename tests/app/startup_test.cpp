@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "pc/headless/headless.h"
 #include "pc/video.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/sim_line.h"
 #include "tests/support/station_files.h"
 #include "tests/support/temp_dir.h"
@@ -62,14 +63,7 @@ TEST(Startup, PowerOnControllerIsBroughtUpAndTakenDownInOrder) {
   HeadlessPushScan(ScanPgDn);
   HeadlessPushKeys("\r");
 
-  CommandLine cl;
-  int code = -1;
-  try {
-    RunProgram(cl);
-  } catch (const HeadlessExit& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(RunToExit(CommandLine{}), 0);
 
   EXPECT_NE(box_row.find("A Host Mode Program For The PK-232"), std::string::npos) << box_row;
   EXPECT_EQ(box_row.find("A Host Mode"), 20u + 2u) << box_row;  // interior column 2

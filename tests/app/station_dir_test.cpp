@@ -17,6 +17,7 @@
 #include "pc/video.h"
 #include "setup/defaults.h"
 #include "tests/support/program_state.h"
+#include "tests/support/run_to_exit.h"
 #include "tests/support/sim_line.h"
 #include "tests/support/temp_dir.h"
 #include "ui/keys.h"
@@ -98,14 +99,7 @@ TEST(StationDirectory, OlderStationFilesInEitherCaseStartAndDownloadTheirParamet
     HeadlessPushAction([&] { menu_title = Row(8); });
     HeadlessPushScan(ScanPgDn);
     HeadlessPushKeys("\r");  // Exit Program
-    CommandLine cl;
-    int code = -1;
-    try {
-      RunProgram(cl);
-    } catch (const HeadlessExit& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunToExit(CommandLine{}), 0);
     EXPECT_NE(menu_title.find("Communications Menu"), std::string::npos) << menu_title;
     EXPECT_NE(line.received.find(Frame("OMP33")), std::string::npos)
         << "the station's MSPEED is downloaded";

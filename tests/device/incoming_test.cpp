@@ -12,6 +12,7 @@
 #include "device/capture.h"
 #include "pc/video.h"
 #include "tests/device/controller_fixture.h"
+#include "tests/support/capture_file.h"
 
 namespace {
 
@@ -45,19 +46,6 @@ class IncomingFrameTest : public ControllerFixture {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   static uint8_t AttrAt(int row, int col) { return VideoPage().cells[row][col].attr; }
-  // Everything written to the capture file so far.
-  static std::string Captured() {
-    std::FILE* f = CaptureState.stream;
-    if (!f) return "";
-    std::fflush(f);
-    const long end = std::ftell(f);
-    std::string bytes(static_cast<size_t>(end), '\0');
-    std::rewind(f);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(got);
-    return bytes;
-  }
 };
 
 TEST_F(IncomingFrameTest, PacketHeadersMarkEachChangeOfChannel) {

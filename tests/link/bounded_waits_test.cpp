@@ -17,16 +17,6 @@ using BoundedWaitsTest = LinkTest;
 
 const uint8_t HpFrame[] = {SOH, 'O', 'H', 'P', 'Y', ETB};
 
-template <typename Body>
-int ExitCodeOf(Body body) {
-  try {
-    body();
-  } catch (const HeadlessExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
-
 // A line that brings `bytes` every `every_ms` from now on and hears nothing.
 void Stream(const std::string& bytes, uint32_t every_ms) {
   HeadlessPeer line;

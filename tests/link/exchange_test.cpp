@@ -25,17 +25,6 @@ std::string Reply(const std::string& mnemonic, int status) {
   return "\x01O" + mnemonic + static_cast<char>(status) + "\x17";
 }
 
-// Runs body and returns the exit code it ended the program with, or -1 when it returned.
-template <typename Body>
-int ExitCodeOf(Body body) {
-  try {
-    body();
-  } catch (const HeadlessExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
-
 TEST_F(ExchangeTest, CommandAnsweredAtOnceIsSentOnce) {
   peer.on_frame = [](const PeerFrame& frame) {
     if (frame.data.rfind("HP", 0) == 0) ScriptedPeer::Reply(Reply("HP", 0));

@@ -28,6 +28,17 @@ inline std::string Bytes(std::initializer_list<int> values) {
   return text;
 }
 
+// Runs body and returns the exit code it ended the program with, or -1 when it returned.
+template <typename Body>
+inline int ExitCodeOf(Body body) {
+  try {
+    body();
+  } catch (const HeadlessExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}
+
 // The incoming-frame handler for the exchanges: the frame the exchange took is dropped.
 inline void TakeFrameForTest(Frame& /*frame*/) {}
 

@@ -31,16 +31,6 @@ size_t Count(const std::string& text, const std::string& part) {
   return found;
 }
 
-template <typename Body>
-int ExitCodeOf(Body body) {
-  try {
-    body();
-  } catch (const HeadlessExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
-
 // A controller in host mode answers every command with its mnemonic and status 0; a restart
 // gets no answer.
 void AnswerCommands(const PeerFrame& frame) {

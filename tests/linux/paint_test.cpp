@@ -7,8 +7,6 @@
 // the page has it.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "pc/linux/backend.h"
 #include "pc/linux/terminal.h"
 #include "pc/video.h"
+#include "tests/linux/pty_child.h"
 
 namespace {
 
@@ -350,22 +349,6 @@ constexpr int Steps = 400;
   _exit(0);
 }
 
-// Everything the child writes until it ends.
-std::string ReadAll(int master, pid_t child, int* status) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    pollfd fd = {master, POLLIN, 0};
-    int ready = poll(&fd, 1, 20000);
-    if (ready <= 0) break;
-    ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;  // EIO once the child has closed its side
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  waitpid(child, status, 0);
-  return bytes;
-}
-
 std::string Shown(const VideoCell& cell) {
   std::string text;
   Cp437AppendUtf8(&text, cell.ch);
@@ -374,16 +357,10 @@ std::string Shown(const VideoCell& cell) {
 
 TEST(TerminalPaint, EveryPaintLeavesThePageOnTheScreen) {
   for (uint32_t seed : {1u, 7u, 1234u}) {
-    winsize size{};
-    size.ws_row = Rows;
-    size.ws_col = Cols;
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(child, 0);
-    if (child == 0) PaintSteps(seed);
+    std::string bytes;
     int status = 0;
-    std::string bytes = ReadAll(master, child, &status);
-    close(master);
+    ASSERT_TRUE(RunInPty(
+        Rows, Cols, [&] { PaintSteps(seed); }, &bytes, &status));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "seed " << seed << ": " << bytes;
 
     Terminal terminal;

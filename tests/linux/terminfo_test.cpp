@@ -4,8 +4,6 @@
 // the hand-back; the test reads all of it. Several of these entries ask for delays ("$<5>" in
 // the VT100's cursor move, "$<2>" in its attributes) which must never reach the screen as text.
 
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include "pc/linux/backend.h"
 #include "pc/linux/terminal.h"
 #include "pc/video.h"
+#include "tests/linux/pty_child.h"
 
 namespace {
 
@@ -97,33 +96,12 @@ void Fill(VideoBuffer* page, int row, const char* text, uint8_t attr) {
   _exit(0);
 }
 
-// Everything the child writes until it ends.
-std::string ReadAll(int master, pid_t child, int* status) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    pollfd fd = {master, POLLIN, 0};
-    if (poll(&fd, 1, 20000) <= 0) break;
-    ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;  // EIO once the child has closed its side
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  waitpid(child, status, 0);
-  return bytes;
-}
-
 TEST(TerminalTypes, NoPaddingMarkIsWrittenAsText) {
   for (const char* term : TermTypes) {
-    winsize size{};
-    size.ws_row = Rows;
-    size.ws_col = Cols;
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(child, 0);
-    if (child == 0) PaintUnder(term);
+    std::string bytes;
     int status = 0;
-    std::string bytes = ReadAll(master, child, &status);
-    close(master);
+    ASSERT_TRUE(RunInPty(
+        Rows, Cols, [&] { PaintUnder(term); }, &bytes, &status));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << term << ": " << bytes;
     // The pages did go out: the first page's text and the message are there.
     EXPECT_NE(bytes.find("first page painted"), std::string::npos) << term;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/frame_reader.h"
 #include "tests/support/program_state.h"
+#include "tests/support/sim_line.h"
 #include "tests/support/temp_dir.h"
 
 class FilesTest : public ::testing::Test {
@@ -19,6 +21,23 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override { WinCloseAll(); }
   TempDir dir;
+};
+
+// The same with the simulated controller in host mode on COM1, what it got so far forgotten.
+class FilesWithSimTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    line = std::make_unique<SimLine>(SimHostMode);
+    OpenTestPort();
+    line->received.clear();
+  }
+  void TearDown() override {
+    FilesTest::TearDown();
+    PortClose();
+    line.reset();
+  }
+  std::unique_ptr<SimLine> line;
 };
 
 // The bodies of the command frames ("O" control byte) in bytes, in order.

@@ -23,21 +23,7 @@
 
 namespace {
 
-class MenusTest : public FilesTest {
- protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    line = std::make_unique<SimLine>(SimHostMode);
-    OpenTestPort();
-    line->received.clear();
-  }
-  void TearDown() override {
-    FilesTest::TearDown();
-    PortClose();
-    line.reset();
-  }
-  std::unique_ptr<SimLine> line;
-};
+using MenusTest = FilesWithSimTest;
 
 void Down(int n) {
   for (int i = 0; i < n; ++i) HeadlessPushScan(ScanDown);

@@ -142,21 +142,7 @@ TEST_F(FilesTest, AMacroWithCtrlZIsReadWholeAndSoAreTheMacrosAfterIt) {
 }
 
 // The start-up load against the simulated controller.
-class StartupValuesTest : public FilesTest {
- protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    line = std::make_unique<SimLine>(SimHostMode);
-    OpenTestPort();
-    line->received.clear();
-  }
-  void TearDown() override {
-    FilesTest::TearDown();
-    PortClose();
-    line.reset();
-  }
-  std::unique_ptr<SimLine> line;
-};
+using StartupValuesTest = FilesWithSimTest;
 
 TEST_F(StartupValuesTest, DamagedListValuesAreNamedDownloadedAsBuiltInsAndStepOnTheScreen) {
   WriteBytes("PKDEF_.DEF", DefaultsWith({{Field3rdParty, "ONXXXX"}, {FieldHbaud, "19200"}}));

@@ -3,6 +3,7 @@
 // test drives the program's own code against the controller as a user would.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/headless/headless.h"
@@ -12,6 +13,9 @@
 struct SimLine {
   Sim* sim = nullptr;
   std::string received;  // every byte the controller got from the program
+  // Called on every tick of the line after the controller's own, for a test that adds to what
+  // the line carries.
+  std::function<void(uint32_t now_ms)> after_tick;
 
   explicit SimLine(SimStart start) {
     SimOptions options;
@@ -23,7 +27,10 @@ struct SimLine {
       received.append(reinterpret_cast<const char*>(bytes), count);
       SimReceive(sim, bytes, count, PcMillisForTests());
     };
-    peer.on_tick = [this](uint32_t now_ms) { SimTick(sim, now_ms); };
+    peer.on_tick = [this](uint32_t now_ms) {
+      SimTick(sim, now_ms);
+      if (after_tick) after_tick(now_ms);
+    };
     peer.on_break = [this](bool on) {
       if (on) SimBreak(sim);
     };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/sim_line.h"
+#include "tests/terminal/sim_station_fixture.h"
 #include "tests/terminal/terminal_fixture.h"
 
 namespace {
@@ -56,23 +57,18 @@ TEST_F(LinkDataTest, AMacrosFramingBytesGoOutAsDataOfItsLine) {
 }
 
 // The split-screen terminal against the simulated controller, connected to a station.
-class UploadToStationTest : public ::testing::Test {
+class UploadToStationTest : public SimStationFixture {
  protected:
+  UploadToStationTest() : SimStationFixture(240000, HandleIncomingFrame) {}
   void SetUp() override {
-    ResetProgramState(240000);
-    line = std::make_unique<SimLine>(SimHostMode);
-    OpenTestPort();
-    IncomingFrameHandler = HandleIncomingFrame;
-    ASSERT_EQ(SendCommandText("MLW9TST"), 0);
+    SimStationFixture::SetUp();
+    if (HasFatalFailure()) return;
     CaptureState.stream = std::tmpfile();
     ASSERT_NE(CaptureState.stream, nullptr);
   }
   void TearDown() override {
     UploadClose();
-    CaptureClose();
-    WinCloseAll();
-    PortClose();
-    line.reset();
+    SimStationFixture::TearDown();
   }
   static void StartUpload(const std::string& content) {
     std::FILE* f = std::tmpfile();
@@ -80,17 +76,6 @@ class UploadToStationTest : public ::testing::Test {
     std::fwrite(content.data(), 1, content.size(), f);
     std::rewind(f);
     UploadState.stream = f;
-  }
-  // Everything shown in the receive window so far.
-  static std::string Captured() {
-    std::FILE* f = CaptureState.stream;
-    std::fflush(f);
-    const long end = std::ftell(f);
-    std::string text(static_cast<size_t>(end), '\0');
-    std::rewind(f);
-    const size_t n = std::fread(text.data(), 1, text.size(), f);
-    std::fseek(f, 0, SEEK_END);
-    return text.substr(0, n);
   }
   // The data of channel 0's frames as the controller reads them (escapes removed), joined.
   std::string ChannelData() const {
@@ -130,7 +115,6 @@ class UploadToStationTest : public ::testing::Test {
     return after.substr(before.size() < after.size() ? before.size() : after.size());
   }
 
-  std::unique_ptr<SimLine> line;
   bool uploading_at_end = true;
 };
 

@@ -17,38 +17,14 @@
 #include "terminal/screen.h"
 #include "tests/support/program_state.h"
 #include "tests/support/sim_line.h"
+#include "tests/terminal/sim_station_fixture.h"
 #include "ui/keys.h"
 #include "ui/window.h"
 
 namespace {
 
-class SimulatedStationTest : public ::testing::Test {
+class SimulatedStationTest : public SimStationFixture {
  protected:
-  void SetUp() override {
-    ResetProgramState(120000);
-    line = new SimLine(SimHostMode);
-    OpenTestPort();
-    ASSERT_EQ(SendCommandText("MLW9TST"), 0);
-  }
-  void TearDown() override {
-    CaptureClose();
-    WinCloseAll();
-    PortClose();
-    delete line;
-  }
-
-  // Everything shown in the receive window so far, as the capture file has it.
-  static std::string Captured() {
-    std::FILE* f = CaptureState.stream;
-    std::fflush(f);
-    const long end = std::ftell(f);
-    std::string text(static_cast<size_t>(end), '\0');
-    std::rewind(f);
-    const size_t n = std::fread(text.data(), 1, text.size(), f);
-    std::fseek(f, 0, SEEK_END);
-    return text.substr(0, n);
-  }
-
   // The receive window's rows as one text, trailing blanks of each row removed.
   static std::string ReceivedText() {
     std::string text;
@@ -66,8 +42,6 @@ class SimulatedStationTest : public ::testing::Test {
     }
     return text;
   }
-
-  SimLine* line = nullptr;
 };
 
 TEST_F(SimulatedStationTest, ConnectTalkAndDisconnect) {
