@@ -18,7 +18,6 @@ Runs:
 Exit code 1 when the rate run finds the Signal Analysis screen polling more than 10 times a second
 or not at all.
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -28,16 +27,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_idle import (MENU, PACKET, TICKS_PER_S, TRACE_LINE, Tmux, alive,  # noqa: E402
-                           exit_program, fmt_rate, measure, to_main_menu)
+from terminal_idle import (MENU, TICKS_PER_S, TRACE_LINE, Tmux, alive,  # noqa: E402
+                           exit_program, measure, open_packet, parse_arguments, print_phases,
+                           to_main_menu)
+from terminal_idle import leave_packet as back_to_menu  # noqa: E402
 
 SIGNAL = r"Signal Analysis"
 SIGNAL_ENTRY = 5  # the main menu's entries from 0: PACKET Screen ... SIGNAL Screen
-
-
-def open_packet(t):
-    t.keys("Enter")
-    t.wait_for(PACKET, absent=MENU, timeout=30)
 
 
 def open_signal(t):
@@ -56,11 +52,6 @@ def station_dir():
     for name in os.listdir(station):
         shutil.copy(os.path.join(station, name), work)
     return work
-
-
-def back_to_menu(t):
-    t.keys("Escape")
-    t.wait_for(MENU, timeout=30)
 
 
 def screens(t, settle, during):
@@ -87,15 +78,7 @@ def ratio(a, b):
 
 
 def report(title, phases, columns):
-    print(title)
-    print("  %-16s %6s  " % ("phase", "wall s") +
-          "  ".join("%-30s" % ("%s CPU s/wall s" % name) for name, _ in columns))
-    print("  %-16s %6s  " % ("", "") +
-          "  ".join("%-30s" % "stat (ticks)   schedstat" for _ in columns))
-    for ph in phases:
-        cells = ["%s (%4d)  %s" % (fmt_rate(ph.stat[pid]), ph.ticks[pid], fmt_rate(ph.sched[pid]))
-                 for _, pid in columns]
-        print("  %-16s %6.1f  " % (ph.name, ph.wall) + "  ".join("%-30s" % c for c in cells))
+    print_phases(title, phases, columns)
     packet, sig = phases
     for name, pid in columns:
         print("  %s: SIGNAL screen / PACKET screen = %s by stat, %s by schedstat" %
@@ -190,28 +173,7 @@ def run_rate(build, seconds, settle):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(root, "build"),
-                        help="build directory with vorlane and pk232sim (default: build/)")
-    parser.add_argument("--seconds", type=float, default=20.0, help="wall seconds per screen")
-    parser.add_argument("--settle", type=float, default=3.0,
-                        help="seconds of quiet before each screen")
-    parser.add_argument("--runs", default="sim,device,rate",
-                        help="which runs, comma-separated: sim, device, rate")
-    args = parser.parse_args()
-    args.build = os.path.abspath(args.build)
-    if args.seconds <= 0 or args.settle < 0:
-        parser.error("--seconds must be above 0 and --settle not below 0")
-    runs = [r for r in args.runs.split(",") if r]
-    unknown = [r for r in runs if r not in ("sim", "device", "rate")]
-    if unknown:
-        parser.error("unknown run %s" % ", ".join(unknown))
-    for program in ("vorlane", "pk232sim"):
-        if not os.access(os.path.join(args.build, program), os.X_OK):
-            parser.error("%s not found in %s" % (program, args.build))
-    if shutil.which("tmux") is None:
-        parser.error("tmux is not installed")
+    args, runs = parse_arguments(__doc__.split("\n\n")[0], "screen", ("sim", "device", "rate"))
 
     print("%s, %d CPUs, %d clock ticks per second, %.0f s per screen" %
           (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(), TICKS_PER_S,

@@ -205,7 +205,9 @@ def ratio(a, b):
     return "%.3g" % (a / b)
 
 
-def report(title, phases, columns):
+def print_phases(title, phases, columns):
+    """The title and a table of the phases: wall time and, per column (name, pid), CPU seconds a
+    wall second by stat (with its ticks) and by schedstat."""
     print(title)
     print("  %-16s %6s  " % ("phase", "wall s") +
           "  ".join("%-30s" % ("%s CPU s/wall s" % name) for name, _ in columns))
@@ -217,6 +219,10 @@ def report(title, phases, columns):
             cells.append("%s (%4d)  %s" % (fmt_rate(ph.stat[pid]), ph.ticks[pid],
                                            fmt_rate(ph.sched[pid])))
         print("  %-16s %6.1f  " % (ph.name, ph.wall) + "  ".join("%-30s" % c for c in cells))
+
+
+def report(title, phases, columns):
+    print_phases(title, phases, columns)
     packet = phases[1]
     menus = [phases[0], phases[2]]
     for name, pid in columns:
@@ -338,22 +344,25 @@ def run_check(build, seconds, settle):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
+def parse_arguments(description, unit, run_names):
+    """The benchmarks' command line: --build, --seconds and --settle (per unit, "phase" or
+    "screen") and --runs, a comma-separated choice of run_names; checked, with the build's
+    programs and tmux there. Returns the arguments and the list of runs."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build", default=os.path.join(root, "build"),
                         help="build directory with vorlane and pk232sim (default: build/)")
-    parser.add_argument("--seconds", type=float, default=20.0, help="wall seconds per phase")
+    parser.add_argument("--seconds", type=float, default=20.0, help="wall seconds per " + unit)
     parser.add_argument("--settle", type=float, default=3.0,
-                        help="seconds of quiet before each phase")
-    parser.add_argument("--runs", default="sim,device,check",
-                        help="which runs, comma-separated: sim, device, check")
+                        help="seconds of quiet before each " + unit)
+    parser.add_argument("--runs", default=",".join(run_names),
+                        help="which runs, comma-separated: " + ", ".join(run_names))
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)  # the program starts in a directory of its own
     if args.seconds <= 0 or args.settle < 0:
         parser.error("--seconds must be above 0 and --settle not below 0")
     runs = [r for r in args.runs.split(",") if r]
-    unknown = [r for r in runs if r not in ("sim", "device", "check")]
+    unknown = [r for r in runs if r not in run_names]
     if unknown:
         parser.error("unknown run %s" % ", ".join(unknown))
     for program in ("vorlane", "pk232sim"):
@@ -361,6 +370,11 @@ def main():
             parser.error("%s not found in %s" % (program, args.build))
     if shutil.which("tmux") is None:
         parser.error("tmux is not installed")
+    return args, runs
+
+
+def main():
+    args, runs = parse_arguments(__doc__.split("\n\n")[0], "phase", ("sim", "device", "check"))
 
     print("%s, %d CPUs, %d clock ticks per second, %.0f s per phase" %
           (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(), TICKS_PER_S,

@@ -50,8 +50,8 @@ def copy_station(work):
             os.chown(os.path.join(work, name), entry.pw_uid, entry.pw_gid)
 
 
-# The tmux servers and controllers a case started and has not closed yet: whatever way the case
-# ends, main() closes them, so that a failure leaves no process behind.
+# The tmux servers, controllers and ser2net servers a case started and has not closed yet:
+# whatever way the case ends, main() closes them, so that a failure leaves no process behind.
 LIVE = []
 
 
@@ -141,9 +141,42 @@ class Tmux:
         raise AssertionError("the program did not end; the screen shows:\n%s" % self.screen())
 
     def close(self):
+        """Ends the tmux server and then whatever of the pane's processes outlived it (a program
+        hung in its shut-down): they get about 2 s after the hang-up, then SIGKILL."""
+        panes = self.run("list-panes", "-a", "-F", "#{pane_pid}", check=False).stdout.split()
+        sessions = [int(pid) for pid in panes if pid.isdigit()]
         self.run("kill-server", check=False)
+        deadline = time.time() + 2.0
+        while session_processes(sessions) and time.time() < deadline:
+            time.sleep(0.1)
+        for group in sorted({pgrp for _, pgrp in session_processes(sessions)}):
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
         if self in LIVE:
             LIVE.remove(self)
+
+
+def session_processes(sessions):
+    """(pid, process group) of the live processes (not zombies) in the given sessions; a pane's
+    first process leads a session of its own, which holds everything the pane started."""
+    found = []
+    if not sessions:
+        return found
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                text = f.read()
+        except OSError:
+            continue
+        # The command name may hold blanks and parentheses; the fields start after the last ')'.
+        fields = text[text.rindex(")") + 2:].split()
+        if fields[0] != "Z" and int(fields[3]) in sessions:
+            found.append((int(entry), int(fields[2])))
+    return found
 
 
 class Sim:
@@ -165,17 +198,29 @@ class Sim:
             raise AssertionError("pk232sim printed no device path: %r" % self.path)
 
     def close(self):
-        try:
-            self.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        if self in LIVE:
-            LIVE.remove(self)
+        stop_sim(self)
+
+
+def stop_sim(sim):
+    """Stops a pk232sim --control by closing its standard input; killed if it lingers."""
+    try:
+        sim.proc.stdin.close()
+    except OSError:
+        pass
+    try:
+        sim.proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        sim.proc.kill()
+        sim.proc.wait()
+    if sim in LIVE:
+        LIVE.remove(sim)
+
+
+def sim_control(sim, line):
+    """One line on pk232sim's control channel; its answer ("ok" when the command was taken)."""
+    sim.proc.stdin.write(line + "\n")
+    sim.proc.stdin.flush()
+    return sim.proc.stdout.readline().strip()
 
 
 def trace_lines(path):
@@ -186,6 +231,25 @@ def trace_lines(path):
 def expect(condition, message):
     if not condition:
         raise AssertionError(message)
+
+
+def key_start_box(t):
+    """Presses a key if the start-up box is on the screen; True when it did."""
+    if "Hit Any Key to Continue" in t.screen():
+        t.keys("x")
+        return True
+    return False
+
+
+def key_start_box_unless_ended(t, timeout=20.0):
+    """Waits for the start-up box and presses a key, unless the program ends first; True when the
+    key was pressed."""
+    deadline = time.time() + timeout
+    while not os.path.exists(t.exit_file) and time.time() < deadline:
+        if key_start_box(t):
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def open_menu(t):
@@ -1085,18 +1149,21 @@ class ListeningSim:
         raise AssertionError("pk232sim never said %r; it said:\n%s" % (pattern, self.messages()))
 
     def close(self):
-        try:
-            self.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        stop_sim(self)
         self.err.close()
-        if self in LIVE:
-            LIVE.remove(self)
+
+
+def loopback_listener(backlog=1, port=0, rcvbuf=None):
+    """A TCP socket listening on 127.0.0.1 (port 0: one the system picks), and its port. rcvbuf:
+    the receive window its connections get, set before they are made."""
+    import socket
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if rcvbuf is not None:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(backlog)
+    return listener, listener.getsockname()[1]
 
 
 def free_tcp_port():
@@ -1127,17 +1194,7 @@ def case_network_device(build, work):
         sim.wait_message(r"client 127\.0\.0\.1:")
         sim.wait_message(r"line rate 9600")
         # The program parameter menu's baud rate goes to the server's line.
-        t.keys(*(["Down"] * 11))
-        time.sleep(0.3)
-        t.keys("Enter")
-        t.wait_for(r"VORLANE Parameter Menu")
-        t.keys("Down", "Down", "Down")
-        time.sleep(0.3)
-        t.keys("Enter")
-        t.wait_for(r"Enter BAUD Rate")
-        t.keys("Down")
-        time.sleep(0.3)
-        t.keys("Enter")
+        choose_baud_2400(t)
         t.wait_for(r"Specify Baud Rate +\(2400\)")
         t.keys("NPage")
         time.sleep(0.3)
@@ -1156,13 +1213,8 @@ class GarbageServer:
     subnegotiation of junk and a frame cut off in the middle, then stalls or closes."""
 
     def __init__(self, close_after):
-        import socket
         import threading
-        self.listener = socket.socket()
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(4)
-        self.port = self.listener.getsockname()[1]
+        self.listener, self.port = loopback_listener(backlog=4)
         self.close_after = close_after
         self.clients = 0
         self.thread = threading.Thread(target=self.serve, daemon=True)
@@ -1211,12 +1263,7 @@ def case_network_device_faults(build, work):
             t.start("%s --device %s" % (vorlane, device))
             # The device is opened once the banner has had its key, or before the screen is
             # taken over at all.
-            deadline = time.time() + 20
-            while not os.path.exists(t.exit_file) and time.time() < deadline:
-                if "Hit Any Key to Continue" in t.screen():
-                    t.keys("x")
-                    break
-                time.sleep(0.1)
+            key_start_box_unless_ended(t)
             code = t.wait_exit()
             screen = t.screen()
             expect(code == 3, "exit code %d for %s, not 3:\n%s" % (code, device, screen))
@@ -1232,12 +1279,7 @@ def case_network_device_faults(build, work):
             t.start("%s --device tcp:127.0.0.1:%d" % (vorlane, peer.port))
             # A server that closes at once is a device that went away, noticed while the banner
             # is drawn: the program may end before the start-up box is up.
-            deadline = time.time() + 20
-            while not os.path.exists(t.exit_file) and time.time() < deadline:
-                if "Hit Any Key to Continue" in t.screen():
-                    t.keys("x")
-                    break
-                time.sleep(0.1)
+            key_start_box_unless_ended(t)
             if close_after:
                 # Gone for good: the next connections get the same and close again.
                 peer.close()
@@ -1436,14 +1478,6 @@ def mail_file(messages, mycall="PK232"):
     return out.encode("latin-1")
 
 
-def sim_control(sim, line):
-    """One control command to pk232sim --control; its answer line."""
-    sim.proc.stdin.write(line + "\n")
-    sim.proc.stdin.flush()
-    answer = sim.proc.stdout.readline().strip()
-    expect(answer == "ok", "pk232sim said %r to %r" % (answer, line))
-
-
 def lock_files(device):
     """The lock files that name device (LCK..<name>, the slashes after /dev/ as underscores)."""
     name = os.path.realpath(device)[len("/dev/"):].replace("/", "_")
@@ -1536,7 +1570,7 @@ def case_mail_silent_controller_exit(build, work):
     try:
         before = open(os.path.join(work, "PKMAIL.SAV"), "rb").read()
         pid = program_pid("%s -M --device %s" % (os.path.join(build, "vorlane"), sim.path))
-        sim_control(sim, "silent on")
+        expect(sim_control(sim, "silent on") == "ok", "pk232sim refused to go silent")
         start = time.time()
         os.kill(pid, signal.SIGTERM)
         code = t.wait_exit(timeout=30)
@@ -1570,7 +1604,7 @@ def case_mail_box_not_waited_for(build, work):
         sim, t, trace = start_to_menu_with_mail(build, work)
         try:
             pid = program_pid("%s -M --device %s" % (vorlane, sim.path))
-            sim_control(sim, "error M1 21")
+            expect(sim_control(sim, "error M1 21") == "ok", "pk232sim refused the error")
             t.keys("NPage")
             time.sleep(0.3)
             t.keys("Enter")
@@ -2012,16 +2046,10 @@ class HostileServer:
     40 ms) or garbage (random telnet: IAC sequences mixed with random bytes, without end)."""
 
     def __init__(self, mode, port=0):
-        import socket
         import threading
         self.mode = mode
-        self.listener = socket.socket()
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         # A small window: a peer that does not read is found out sooner, as over a slow network.
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.listener.bind(("127.0.0.1", port))
-        self.listener.listen(8)
-        self.port = self.listener.getsockname()[1]
+        self.listener, self.port = loopback_listener(backlog=8, port=port, rcvbuf=4096)
         self.connections = 0
         self.stopped = False
         threading.Thread(target=self.accept_loop, daemon=True).start()
@@ -2116,8 +2144,7 @@ def run_hostile(build, work, mode, stop_signal=None):
                 peak = max(peak, seen[0])
                 if peak > 512 * 1024:  # far past the bound: spare the machine
                     os.kill(pid, signal.SIGKILL)
-            if keyed is None and "Hit Any Key to Continue" in t.screen():
-                t.keys("x")
+            if keyed is None and key_start_box(t):
                 keyed = time.time()
             if (stop_signal is not None and not signalled and keyed is not None
                     and time.time() - keyed >= stop_signal):
@@ -2278,9 +2305,7 @@ def case_exit_silent_controller(build, work):
     try:
         t.start("%s --device %s --trace %s" % (os.path.join(build, "vorlane"), sim.path, trace))
         open_menu(t)
-        sim.proc.stdin.write("silent on\n")
-        sim.proc.stdin.flush()
-        sim.proc.stdout.readline()  # "ok"
+        expect(sim_control(sim, "silent on") == "ok", "pk232sim refused to go silent")
         t.keys("NPage")
         time.sleep(0.3)
         started = time.time()
@@ -2303,13 +2328,8 @@ class NoisyProxy:
     sent."""
 
     def __init__(self, sim_port):
-        import socket
         import threading
-        self.listener = socket.socket()
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(1)
-        self.port = self.listener.getsockname()[1]
+        self.listener, self.port = loopback_listener()
         self.sim_port = sim_port
         self.sent = bytearray()
         self.noise = threading.Event()
@@ -2415,6 +2435,7 @@ class Ser2net:
         with open(self.config, "w") as f:
             f.write(SER2NET_CONFIG % {"accepter": accepter, "pty": pty})
         self.proc = None
+        LIVE.append(self)
         self.start()
 
     def start(self):
@@ -2423,10 +2444,13 @@ class Ser2net:
                 os.unlink(name)
         out = open(self.log, "a")
         # -n: no detaching; -d: its messages to standard output; -u: no UUCP lock on the line.
+        # A session of its own: strace and the ser2net it runs make one process group, which
+        # stop() can end whole if ser2net wrote no pidfile.
         self.proc = subprocess.Popen(
             ["strace", "-f", "-qq", "-e", "trace=ioctl", "-o", self.ioctls,
              "ser2net", "-n", "-d", "-u", "-P", self.pidfile, "-c", self.config],
-            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+            start_new_session=True)
         out.close()
         import socket
         deadline = time.time() + 20
@@ -2475,12 +2499,28 @@ class Ser2net:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
+        else:
+            # No pidfile: the whole group, the traced ser2net with its strace.
+            self.kill_group()
         try:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
+            self.kill_group()
             self.proc.wait()
+        # Whatever of the group outlived strace (a ser2net it had let go) goes too.
+        self.kill_group()
         self.proc = None
+
+    def kill_group(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+    def close(self):
+        self.stop()
+        if self in LIVE:
+            LIVE.remove(self)
 
 
 SER2NET_CONFIG = """%%YAML 1.1
@@ -2580,13 +2620,6 @@ def ser2net_session(build, work, telnet):
     return sim, server, t
 
 
-def sim_control(sim, line):
-    """One line on pk232sim's control channel; its answer."""
-    sim.proc.stdin.write(line + "\n")
-    sim.proc.stdin.flush()
-    return sim.proc.stdout.readline().strip()
-
-
 def restart_survived(t, work, server, sim, host_lost):
     """ser2net stopped and started again in the middle of the session: the program connects
     again and finds the controller, which kept host mode or (host_lost) fell back to its command
@@ -2645,7 +2678,7 @@ def case_ser2net_telnet(build, work):
         expect('tx frame 4F "HON"' in text, "the trace lacks the host mode's end")
     finally:
         t.close()
-        server.stop()
+        server.close()
         sim.close()
 
 
@@ -2661,7 +2694,7 @@ def case_ser2net_raw(build, work):
         exit_from_menu(t)
     finally:
         t.close()
-        server.stop()
+        server.close()
         sim.close()
 
 
@@ -2673,7 +2706,7 @@ def ser2net_restarts(build, work, host_lost):
             exit_from_menu(t)
         finally:
             t.close()
-            server.stop()
+            server.close()
             sim.close()
 
 
@@ -2715,7 +2748,7 @@ def case_ser2net_raw_baud(build, work):
         exit_from_menu(t)
     finally:
         t.close()
-        server.stop()
+        server.close()
         sim.close()
 
 
