@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* FormatLine = "VORLANE PakMail 1";
 constexpr uint32_t CollectWaitMs = 2000;
-// At exit a command is sent this many times, ExitReplyWaitMs apart, before the controller counts
-// as silent; a poll's answer is waited for as long.
+// At exit a command has this many tries of ExitReplyWaitMs (the link's wait for a reply), other
+// frames arriving or not, before the controller counts as silent; a poll's answer is waited for
+// as long.
 constexpr uint32_t ExitReplyWaitMs = 750;
 constexpr int ExitTransmissions = static_cast<int>(MailExitSilenceMs / ExitReplyWaitMs);
 // An exchange at exit that got no answer.
@@ -151,44 +152,27 @@ void TakeText(std::string* text) {
   text->append(reinterpret_cast<const char*>(RxFrame.data) + 2, length - 2);
 }
 
-// A command at exit: sent up to ExitTransmissions times, ExitReplyWaitMs apart, every further
-// time behind two SOH as the link retransmits. Frames that are not its reply are dropped: the
-// program is leaving. The reply's error code, or AskSilent.
-int BoundedCommand(Asking* asking, const char* body) {
-  uint8_t frame[FrameDataSize + 5] = {SOH, SOH, SOH, 'O'};
-  const size_t length = std::min(std::strlen(body), static_cast<size_t>(FrameDataSize));
-  std::memcpy(frame + 4, body, length);
-  frame[4 + length] = ETB;
-  std::memcpy(RxFrame.data, "00", 3);
-  RxFrame.control = 0;
-  SendHostFrame(frame + 2);
-  int sent = 1;
-  for (;;) {
-    if (Overdue(asking)) return AskSilent;
-    WaitForFrame(ExitReplyWaitMs);
-    if (FrameCount.load() == 0) {
-      if (sent >= ExitTransmissions) {
-        asking->silent = true;
-        return AskSilent;
-      }
-      ++sent;
-      SendHostFrame(frame);
-      continue;
-    }
-    ReceiveHostFrame();
-    asking->heard_ms = PcMillis();
-    const bool reply = RxFrame.control >= 0x40 && RxFrame.control <= 0x4F;
-    if (reply && RxFrame.data[0] == body[0] && RxFrame.data[1] == body[1]) return RxFrame.error;
-  }
-}
-
-// The mailbox's own refusals are told by the caller's one box, not by the exchange's.
+// A mailbox command by the link's exchange, at exit its bounded one (ExitTransmissions tries of
+// 750 ms, other frames or not); frames that arrive meanwhile are held by the link as always. The
+// mailbox's own refusals are told by the caller's one box, not by the exchange's. The reply's
+// error code, or AskSilent.
 int Ask(Asking* asking, const char* body) {
-  if (asking->silent) return AskSilent;
-  if (asking->bounded) return BoundedCommand(asking, body);
+  if (asking->silent || Overdue(asking)) return AskSilent;
+  uint8_t frame[FrameDataSize + 3];
+  const size_t length = std::min(std::strlen(body), static_cast<size_t>(FrameDataSize));
+  frame[0] = SOH;
+  frame[1] = 'O';
+  std::memcpy(frame + 2, body, length);
+  frame[2 + length] = ETB;
   QuietErrors = true;
-  const int error = SendCommandText(body);
+  const int error =
+      asking->bounded ? SendCommandBounded(frame, ExitTransmissions) : SendCommand(frame);
   QuietErrors = false;
+  if (error == NoReply) {
+    asking->silent = true;
+    return AskSilent;
+  }
+  if (asking->bounded) asking->heard_ms = PcMillis();
   return error;
 }
 
@@ -246,11 +230,7 @@ bool OpenMailbox(Asking* asking, int* result) {
 
 void CloseMailbox(Asking* asking) {
   MailboxOpen = false;
-  if (asking->bounded) {
-    Ask(asking, "B1");
-  } else {
-    SendCommandText("B1");
-  }
+  Ask(asking, "B1");
 }
 
 // Every message of the open mailbox: MailOk, MailRefused (a listing or reading refused) or
@@ -283,7 +263,7 @@ int ReadAll(Asking* asking, std::vector<MailMessage>* messages) {
 
 // The controller's MYCALL, asked for; empty when it does not say.
 std::string QueryMycall(Asking* asking) {
-  const int error = asking->bounded ? Ask(asking, "ML") : SendCommandText("ML");
+  const int error = Ask(asking, "ML");
   if (error != 0 || !Begins("ML")) return "";
   std::string call;
   TakeText(&call);
