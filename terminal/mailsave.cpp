@@ -176,24 +176,34 @@ int Ask(Asking* asking, const char* body) {
   return error;
 }
 
+// Takes the controller's next answer into RxFrame: polls when no frame is waiting and waits up to
+// wait_ms for one. A wait that brings no new frame leaves RxFrame empty. True when a frame came.
+bool TakeAnswer(uint32_t wait_ms) {
+  RxFrame.length = 0;
+  RxFrame.data[0] = 0;
+  if (FrameCount.load() == 0) SendPoll();
+  WaitForFrame(wait_ms);
+  if (FrameCount.load() == 0) return false;
+  ReceiveHostFrame();
+  return true;
+}
+
+// The answer taken brought nothing: no frame, or the empty answer to the poll.
+bool AnswerEmpty() {
+  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
+}
+
 // The controller's next answer into RxFrame, as MailNextAnswerEmpty takes it: 0 when it brought
 // nothing, 1 when it did; at exit AskSilent when nothing at all came for MailExitSilenceMs.
 int NextAnswer(Asking* asking) {
   if (!asking->bounded) return MailNextAnswerEmpty() ? 0 : 1;
-  RxFrame.length = 0;
-  RxFrame.data[0] = 0;
-  if (FrameCount.load() == 0) SendPoll();
-  WaitForFrame(ExitReplyWaitMs);
-  if (FrameCount.load() != 0) {
-    ReceiveHostFrame();
+  if (TakeAnswer(ExitReplyWaitMs)) {
     asking->heard_ms = PcMillis();
   } else if (PcMillis() - asking->heard_ms >= MailExitSilenceMs) {
     asking->silent = true;
   }
   if (Overdue(asking)) return AskSilent;
-  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0
-             ? 0
-             : 1;
+  return AnswerEmpty() ? 0 : 1;
 }
 
 // Sends a listing or reading command and collects its text: the reply, then the frames that
@@ -345,13 +355,8 @@ void Tell(MailNotice* notice, const char* title, const std::string& text) {
 }  // namespace
 
 bool MailNextAnswerEmpty() {
-  // Taken: a wait that brings no new frame counts as an empty answer.
-  RxFrame.length = 0;
-  RxFrame.data[0] = 0;
-  if (FrameCount == 0) SendPoll();
-  WaitForFrame(CollectWaitMs);
-  if (FrameCount != 0) ReceiveHostFrame();
-  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
+  TakeAnswer(CollectWaitMs);
+  return AnswerEmpty();
 }
 
 std::string MailFileText(const MailFile& mail) {
