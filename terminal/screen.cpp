@@ -252,12 +252,11 @@ PassEnd KeyStep(bool* active) {
         WinPutc(TransmitWindow, ascii, false);
         if (ascii == '\r') WinPutc(TransmitWindow, '\n', false);
       }
-      // The byte completes a DLE pair, or is a DLE that waits for its partner; a DLE that went
-      // in as an escape is not one (the byte after an uploaded DLE is a byte like any other).
-      const bool pair =
-          !escape && (quoted || TransmitFirstData + CompletePairsLength(line, TransmitFirstData,
-                                                                        TransmitLine.fill) !=
-                                    TransmitLine.fill);
+      // The byte completes a DLE pair (the line ended in a lone DLE), or is a DLE that waits for
+      // its partner; a DLE that went in as an escape is not one (the byte after an uploaded DLE is
+      // a byte like any other). An unescaped byte appended to a line of whole pairs leaves a lone
+      // DLE at its end only when it is a DLE itself.
+      const bool pair = !escape && (quoted || ascii == DLE);
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }
