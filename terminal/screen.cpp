@@ -35,11 +35,10 @@ TextWindow* StatusWindow = nullptr;
 namespace {
 
 constexpr uint32_t AmtorPollMs = 100;
-constexpr uint32_t PollMs = 300;
 constexpr uint32_t SettleMs = 150;
 constexpr uint32_t UploadPaceMs = 15;
 // Milliseconds between status refreshes and polls: 100 in AMTOR, 300 otherwise; set on entry.
-uint32_t PollInterval = PollMs;
+uint32_t PollInterval = ScreenPollMs;
 constexpr int UploadLabelCol = 60;
 constexpr int CaptureLabelCol = 52;
 constexpr int WaitCol = 34;
@@ -286,7 +285,7 @@ void TerminalScreen() {
   // Frames that arrive during a data exchange are shown in the receive window.
   IncomingFrameHandler = HandleIncomingFrame;
   OpenWindows();
-  PollInterval = CurrentMode == ModeAmtor ? AmtorPollMs : PollMs;
+  PollInterval = CurrentMode == ModeAmtor ? AmtorPollMs : ScreenPollMs;
   if (StatusSetup() == 0) {
     TransmitLine.bytes[0] = SOH;
     TransmitLine.fill = TransmitFirstData;
@@ -351,7 +350,7 @@ void ScreenStateReset() {
   TransmitLine = TransmitBuffer{};
   SendNow = false;
   UploadPause = 0;
-  PollInterval = PollMs;
+  PollInterval = ScreenPollMs;
   AmtorStandby = true;
   TransmitWindow = nullptr;
   DividerWindow = nullptr;
