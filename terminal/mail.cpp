@@ -31,8 +31,6 @@ constexpr int NumberLimit = 3;
 constexpr int CallLimit = 10;
 // The frame carries two digits: messages 1 to 99.
 constexpr int LastMessage = 99;
-// Frames of other kinds that arrive while a listing is collected, shown after it.
-constexpr int PendingMax = 32;
 
 int LeadingNumber(const char* text) {
   int n = 0;
@@ -131,21 +129,18 @@ void CollectText(const char* mnemonic) {
     PakMailError();
     return;
   }
-  static Frame pending[PendingMax];
-  int pending_count = 0;
   int idle = 0;
   while (idle < MailIdleAnswers) {
     if (StartsWith(mnemonic) || StartsWith("L1") || StartsWith("R1")) {
       if (RxFrame.control == 'O') ShowMailText();
-    } else if (RxFrame.length > 0 && RxFrame.control != 'O' && pending_count < PendingMax) {
-      // Received text of a channel: kept for the receive window after the listing.
-      CopyFrame(&pending[pending_count++], RxFrame.control, RxFrame.data, RxFrame.length);
+    } else if (RxFrame.length > 0 && RxFrame.control != 'O') {
+      // Received text of a channel: held behind the frames the command's exchange held, for the
+      // receive window after the listing. The answers here are read from the line, never from the
+      // held frames, so the order they came in is kept.
+      HoldFrame(RxFrame.data, RxFrame.length, RxFrame.control);
     }
     idle = MailNextAnswerEmpty() ? idle + 1 : 0;
   }
-  // The frames held meanwhile came before them.
-  while (HeldFrameCount() != 0) HandleNextFrame();
-  for (int i = 0; i < pending_count; ++i) HandleIncomingFrame(pending[i]);
 }
 
 }  // namespace
@@ -192,6 +187,7 @@ void MailMenu() {
       } else if (collect) {
         CollectText(mnemonic);
       }
+      // The frames held by the exchange and during a listing, in the order they came.
       while (HeldFrameCount() != 0) HandleNextFrame();
     }
   }

@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* FormatLine = "VORLANE PakMail 1";
 constexpr uint32_t CollectWaitMs = 2000;
-// At exit a command is sent this many times, ExitReplyWaitMs apart, before the controller counts
-// as silent; a poll's answer is waited for as long.
+// At exit a command has this many tries of ExitReplyWaitMs (the link's wait for a reply), other
+// frames arriving or not, before the controller counts as silent; a poll's answer is waited for
+// as long.
 constexpr uint32_t ExitReplyWaitMs = 750;
 constexpr int ExitTransmissions = static_cast<int>(MailExitSilenceMs / ExitReplyWaitMs);
 // An exchange at exit that got no answer.
@@ -151,65 +152,58 @@ void TakeText(std::string* text) {
   text->append(reinterpret_cast<const char*>(RxFrame.data) + 2, length - 2);
 }
 
-// A command at exit: sent up to ExitTransmissions times, ExitReplyWaitMs apart, every further
-// time behind two SOH as the link retransmits. Frames that are not its reply are dropped: the
-// program is leaving. The reply's error code, or AskSilent.
-int BoundedCommand(Asking* asking, const char* body) {
-  uint8_t frame[FrameDataSize + 5] = {SOH, SOH, SOH, 'O'};
+// A mailbox command by the link's exchange, at exit its bounded one (ExitTransmissions tries of
+// 750 ms, other frames or not); frames that arrive meanwhile are held by the link as always. The
+// mailbox's own refusals are told by the caller's one box, not by the exchange's. The reply's
+// error code, or AskSilent.
+int Ask(Asking* asking, const char* body) {
+  if (asking->silent || Overdue(asking)) return AskSilent;
+  uint8_t frame[FrameDataSize + 3];
   const size_t length = std::min(std::strlen(body), static_cast<size_t>(FrameDataSize));
-  std::memcpy(frame + 4, body, length);
-  frame[4 + length] = ETB;
-  std::memcpy(RxFrame.data, "00", 3);
-  RxFrame.control = 0;
-  SendHostFrame(frame + 2);
-  int sent = 1;
-  for (;;) {
-    if (Overdue(asking)) return AskSilent;
-    WaitForFrame(ExitReplyWaitMs);
-    if (FrameCount.load() == 0) {
-      if (sent >= ExitTransmissions) {
-        asking->silent = true;
-        return AskSilent;
-      }
-      ++sent;
-      SendHostFrame(frame);
-      continue;
-    }
-    ReceiveHostFrame();
-    asking->heard_ms = PcMillis();
-    const bool reply = RxFrame.control >= 0x40 && RxFrame.control <= 0x4F;
-    if (reply && RxFrame.data[0] == body[0] && RxFrame.data[1] == body[1]) return RxFrame.error;
+  frame[0] = SOH;
+  frame[1] = 'O';
+  std::memcpy(frame + 2, body, length);
+  frame[2 + length] = ETB;
+  QuietErrors = true;
+  const int error =
+      asking->bounded ? SendCommandBounded(frame, ExitTransmissions) : SendCommand(frame);
+  QuietErrors = false;
+  if (error == NoReply) {
+    asking->silent = true;
+    return AskSilent;
   }
+  if (asking->bounded) asking->heard_ms = PcMillis();
+  return error;
 }
 
-// The mailbox's own refusals are told by the caller's one box, not by the exchange's.
-int Ask(Asking* asking, const char* body) {
-  if (asking->silent) return AskSilent;
-  if (asking->bounded) return BoundedCommand(asking, body);
-  QuietErrors = true;
-  const int error = SendCommandText(body);
-  QuietErrors = false;
-  return error;
+// Takes the controller's next answer into RxFrame: polls when no frame is waiting and waits up to
+// wait_ms for one. A wait that brings no new frame leaves RxFrame empty. True when a frame came.
+bool TakeAnswer(uint32_t wait_ms) {
+  RxFrame.length = 0;
+  RxFrame.data[0] = 0;
+  if (FrameCount.load() == 0) SendPoll();
+  WaitForFrame(wait_ms);
+  if (FrameCount.load() == 0) return false;
+  ReceiveHostFrame();
+  return true;
+}
+
+// The answer taken brought nothing: no frame, or the empty answer to the poll.
+bool AnswerEmpty() {
+  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
 }
 
 // The controller's next answer into RxFrame, as MailNextAnswerEmpty takes it: 0 when it brought
 // nothing, 1 when it did; at exit AskSilent when nothing at all came for MailExitSilenceMs.
 int NextAnswer(Asking* asking) {
   if (!asking->bounded) return MailNextAnswerEmpty() ? 0 : 1;
-  RxFrame.length = 0;
-  RxFrame.data[0] = 0;
-  if (FrameCount.load() == 0) SendPoll();
-  WaitForFrame(ExitReplyWaitMs);
-  if (FrameCount.load() != 0) {
-    ReceiveHostFrame();
+  if (TakeAnswer(ExitReplyWaitMs)) {
     asking->heard_ms = PcMillis();
   } else if (PcMillis() - asking->heard_ms >= MailExitSilenceMs) {
     asking->silent = true;
   }
   if (Overdue(asking)) return AskSilent;
-  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0
-             ? 0
-             : 1;
+  return AnswerEmpty() ? 0 : 1;
 }
 
 // Sends a listing or reading command and collects its text: the reply, then the frames that
@@ -246,11 +240,7 @@ bool OpenMailbox(Asking* asking, int* result) {
 
 void CloseMailbox(Asking* asking) {
   MailboxOpen = false;
-  if (asking->bounded) {
-    Ask(asking, "B1");
-  } else {
-    SendCommandText("B1");
-  }
+  Ask(asking, "B1");
 }
 
 // Every message of the open mailbox: MailOk, MailRefused (a listing or reading refused) or
@@ -283,7 +273,7 @@ int ReadAll(Asking* asking, std::vector<MailMessage>* messages) {
 
 // The controller's MYCALL, asked for; empty when it does not say.
 std::string QueryMycall(Asking* asking) {
-  const int error = asking->bounded ? Ask(asking, "ML") : SendCommandText("ML");
+  const int error = Ask(asking, "ML");
   if (error != 0 || !Begins("ML")) return "";
   std::string call;
   TakeText(&call);
@@ -365,13 +355,8 @@ void Tell(MailNotice* notice, const char* title, const std::string& text) {
 }  // namespace
 
 bool MailNextAnswerEmpty() {
-  // Taken: a wait that brings no new frame counts as an empty answer.
-  RxFrame.length = 0;
-  RxFrame.data[0] = 0;
-  if (FrameCount == 0) SendPoll();
-  WaitForFrame(CollectWaitMs);
-  if (FrameCount != 0) ReceiveHostFrame();
-  return RxFrame.length == 0 || std::strcmp(reinterpret_cast<const char*>(RxFrame.data), "GG") == 0;
+  TakeAnswer(CollectWaitMs);
+  return AnswerEmpty();
 }
 
 std::string MailFileText(const MailFile& mail) {

@@ -51,6 +51,33 @@ constexpr FormField FormFields[] = {
     {"Note", offsetof(QsoEntry, comment), 40},
 };
 constexpr int FormFieldCount = static_cast<int>(std::size(FormFields));
+// The rows of FormFields by name: QsoEntryCheck answers with one, the form shows its label.
+enum FormFieldIndex {
+  FieldDate,
+  FieldTime,
+  FieldCall,
+  FieldMode,
+  FieldSubmode,
+  FieldFreq,
+  FieldRstSent,
+  FieldRstRcvd,
+  FieldName,
+  FieldQth,
+  FieldNote,
+  FormFieldIndexCount
+};
+static_assert(FormFieldIndexCount == FormFieldCount);
+static_assert(FormFields[FieldDate].offset == offsetof(QsoEntry, date));
+static_assert(FormFields[FieldTime].offset == offsetof(QsoEntry, time));
+static_assert(FormFields[FieldCall].offset == offsetof(QsoEntry, call));
+static_assert(FormFields[FieldMode].offset == offsetof(QsoEntry, mode));
+static_assert(FormFields[FieldSubmode].offset == offsetof(QsoEntry, submode));
+static_assert(FormFields[FieldFreq].offset == offsetof(QsoEntry, freq));
+static_assert(FormFields[FieldRstSent].offset == offsetof(QsoEntry, rst_sent));
+static_assert(FormFields[FieldRstRcvd].offset == offsetof(QsoEntry, rst_rcvd));
+static_assert(FormFields[FieldName].offset == offsetof(QsoEntry, name));
+static_assert(FormFields[FieldQth].offset == offsetof(QsoEntry, qth));
+static_assert(FormFields[FieldNote].offset == offsetof(QsoEntry, comment));
 constexpr int FormTop = 3;
 constexpr int FormLeft = 12;
 constexpr int FormWidth = 56;
@@ -189,37 +216,36 @@ std::string AdifHeader() {
 }
 
 int QsoEntryCheck(const QsoEntry& e, const char** why) {
-  enum { Date, Time, Call, ModeField, Submode, Freq, RstSent, RstRcvd, Name, Qth, Note };
   if (!AdifDateValid(e.date)) {
     *why = "no such date (YYYYMMDD)";
-    return Date;
+    return FieldDate;
   }
   if (!AdifTimeValid(e.time)) {
     *why = "no such time of day (HHMM)";
-    return Time;
+    return FieldTime;
   }
   if (e.call[0] == '\0') {
     *why = "the call of the station worked";
-    return Call;
+    return FieldCall;
   }
   if (e.mode[0] != '\0' && !AdifModeValid(e.mode)) {
     *why = "not an ADIF mode (PKT, RTTY, ...)";
-    return ModeField;
+    return FieldMode;
   }
   if (e.submode[0] != '\0' && !AdifSubmodeValid(e.mode, e.submode)) {
     *why = "not a submode of the mode";
-    return Submode;
+    return FieldSubmode;
   }
   double mhz = 0;
   if (e.freq[0] != '\0' && !AdifFreqValid(e.freq, &mhz) && AdifBandNamed(e.freq) == nullptr) {
     *why = "MHz (14.070) or a band (20m)";
-    return Freq;
+    return FieldFreq;
   }
   const struct {
     const char* text;
     int field;
-  } texts[] = {{e.call, Call}, {e.rst_sent, RstSent}, {e.rst_rcvd, RstRcvd},
-               {e.name, Name}, {e.qth, Qth},          {e.comment, Note}};
+  } texts[] = {{e.call, FieldCall}, {e.rst_sent, FieldRstSent}, {e.rst_rcvd, FieldRstRcvd},
+               {e.name, FieldName}, {e.qth, FieldQth},          {e.comment, FieldNote}};
   for (const auto& t : texts) {
     std::string ascii;
     if (!AdifAscii(t.text, &ascii)) {

@@ -35,11 +35,10 @@ TextWindow* StatusWindow = nullptr;
 namespace {
 
 constexpr uint32_t AmtorPollMs = 100;
-constexpr uint32_t PollMs = 300;
 constexpr uint32_t SettleMs = 150;
 constexpr uint32_t UploadPaceMs = 15;
 // Milliseconds between status refreshes and polls: 100 in AMTOR, 300 otherwise; set on entry.
-uint32_t PollInterval = PollMs;
+uint32_t PollInterval = ScreenPollMs;
 constexpr int UploadLabelCol = 60;
 constexpr int CaptureLabelCol = 52;
 constexpr int WaitCol = 34;
@@ -252,12 +251,11 @@ PassEnd KeyStep(bool* active) {
         WinPutc(TransmitWindow, ascii, false);
         if (ascii == '\r') WinPutc(TransmitWindow, '\n', false);
       }
-      // The byte completes a DLE pair, or is a DLE that waits for its partner; a DLE that went
-      // in as an escape is not one (the byte after an uploaded DLE is a byte like any other).
-      const bool pair =
-          !escape && (quoted || TransmitFirstData + CompletePairsLength(line, TransmitFirstData,
-                                                                        TransmitLine.fill) !=
-                                    TransmitLine.fill);
+      // The byte completes a DLE pair (the line ended in a lone DLE), or is a DLE that waits for
+      // its partner; a DLE that went in as an escape is not one (the byte after an uploaded DLE is
+      // a byte like any other). An unescaped byte appended to a line of whole pairs leaves a lone
+      // DLE at its end only when it is a DLE itself.
+      const bool pair = !escape && (quoted || ascii == DLE);
       // A quoted pair never sends, unless the line has no room left.
       if (pair && TransmitLine.fill < TransmitLineSize - 1) return PassDone;
     }
@@ -287,7 +285,7 @@ void TerminalScreen() {
   // Frames that arrive during a data exchange are shown in the receive window.
   IncomingFrameHandler = HandleIncomingFrame;
   OpenWindows();
-  PollInterval = CurrentMode == ModeAmtor ? AmtorPollMs : PollMs;
+  PollInterval = CurrentMode == ModeAmtor ? AmtorPollMs : ScreenPollMs;
   if (StatusSetup() == 0) {
     TransmitLine.bytes[0] = SOH;
     TransmitLine.fill = TransmitFirstData;
@@ -352,7 +350,7 @@ void ScreenStateReset() {
   TransmitLine = TransmitBuffer{};
   SendNow = false;
   UploadPause = 0;
-  PollInterval = PollMs;
+  PollInterval = ScreenPollMs;
   AmtorStandby = true;
   TransmitWindow = nullptr;
   DividerWindow = nullptr;

@@ -29,6 +29,11 @@ struct TransmitBuffer {
 };
 extern TransmitBuffer TransmitLine;
 
+// Milliseconds between polls on the screens that poll the controller (outside AMTOR, which polls
+// every 100 ms): the status refreshes here, and the next poll after a quiet answer on the signal
+// screens, so that a controller that answers at once is not polled in a spin.
+constexpr uint32_t ScreenPollMs = 300;
+
 // Set by a command that appended text to be sent at once; the next pass sends the line.
 extern bool SendNow;
 // While not zero the upload sends nothing: the packets not yet acknowledged, or 1 while AMTOR

@@ -27,10 +27,9 @@ constexpr int WideshftValueCol = 15;
 // The idle re-poll: after this many passes without a frame (an idle pass counts one per
 // millisecond idled).
 constexpr uint32_t IdlePolls = 11025;
-// After a poll answered with nothing waiting, the next poll goes this long after the answer, as on
-// the terminal screens, so that a controller that answers at once is not polled in a spin
-// whatever the speed of the line. A report is followed by a poll at once: another may wait.
-constexpr uint32_t QuietPollMs = 300;
+// After a poll answered with nothing waiting, the next poll goes ScreenPollMs after the answer,
+// so that a controller that answers at once is not polled in a spin whatever the speed of the
+// line. A report is followed by a poll at once: another may wait.
 
 enum Ending { EndNone, EndAccept, EndLeave };
 
@@ -93,7 +92,7 @@ bool ShowReport(TextWindow* w) {
 
 Ending Listen(TextWindow* w) {
   uint32_t idle = 0;
-  // A poll is due QuietPollMs after quiet_from while quiet is set.
+  // A poll is due ScreenPollMs after quiet_from while quiet is set.
   bool quiet = false;
   uint32_t quiet_from = 0;
   for (;;) {
@@ -111,7 +110,7 @@ Ending Listen(TextWindow* w) {
     }
 
     if (FrameCount == 0) {
-      if (quiet && PcMillis() - quiet_from >= QuietPollMs) {
+      if (quiet && PcMillis() - quiet_from >= ScreenPollMs) {
         quiet = false;
         idle = 0;
         SendPoll();
@@ -152,7 +151,7 @@ Ending Listen(TextWindow* w) {
       uint32_t wait = idle <= IdlePolls ? IdlePolls + 1 - idle : 1;
       if (quiet) {
         const uint32_t since = PcMillis() - quiet_from;
-        const uint32_t left = since < QuietPollMs ? QuietPollMs - since : 1;
+        const uint32_t left = since < ScreenPollMs ? ScreenPollMs - since : 1;
         if (left < wait) wait = left;
       }
       const uint32_t start = PcMillis();

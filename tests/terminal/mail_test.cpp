@@ -148,6 +148,26 @@ TEST_F(MailTest, ListingIsCollectedFrameAfterFrameAndChannelTextComesAfterIt) {
   EXPECT_FALSE(QuietErrors);
 }
 
+// Channel text that came before the listing's reply (held by the command's exchange) is shown
+// before channel text that came during the listing.
+TEST_F(MailTest, ChannelTextAroundAListingKeepsTheOrderItCameIn) {
+  replies["L1"] = "Msg# one\r";
+  on_command = [this](const SentFrame& frame) {
+    if (frame.body.substr(0, 2) == "L1") SendFrame(0x30, "before\r\n");
+  };
+  for_polls.push_back(SentFrame{0x30, "during\r\n"});
+  for_polls.push_back(SentFrame{0x4F, "L1two\r"});
+  for_polls.push_back(SentFrame{0x30, "later\r\n"});
+  Bodies rows;
+  MailItem(List);
+  HeadlessPushDelay(15000);
+  HeadlessPushAction([&] { rows = ReceiveRows(); });
+  Esc();
+  Esc();
+  RunScreen(ModePacket);
+  EXPECT_EQ(rows, (Bodies{"Msg# one", "two", "Channel 0:", "before", "during", "later"}));
+}
+
 struct NoTextCase {
   const char* name;
   int item;

@@ -147,6 +147,12 @@ class MailSaveTest : public ::testing::Test {
       to_controller.append(reinterpret_cast<const char*>(bytes), count);
       if (!silent_after.empty() && to_controller.find(silent_after) != std::string::npos)
         SimSetSilent(sim, true);
+      if (!babble_after.empty() && !babbling &&
+          to_controller.find(babble_after) != std::string::npos) {
+        SimSetSilent(sim, true);
+        babbling = true;
+        babble_from_ms = PcMillis();
+      }
       SimReceive(sim, bytes, count, PcMillis());
     };
     peer.on_tick = [this](uint32_t now_ms) {
@@ -210,6 +216,9 @@ class MailSaveTest : public ::testing::Test {
   std::string to_controller;
   std::string silent_after;  // the controller falls silent once the program has sent this
   bool babbling = false;
+  // The controller stops answering and starts babbling once the program has sent this.
+  std::string babble_after;
+  uint32_t babble_from_ms = 0;
   std::string held;  // the controller's answers, held for the next millisecond while babbling
   MailNotice notice;
   std::string box_screen;
@@ -410,6 +419,26 @@ TEST_F(MailSaveTest, SaveAtExitIsBounded) {
     silent_after.clear();
     babbling = false;
   }
+}
+
+// A controller that keeps sending other traffic but never answers a read-out command: each 750 ms
+// of the command counts as a try whatever arrives meanwhile, so the command ends the save within
+// the silence bound, not at the bound of the whole read-out.
+TEST_F(MailSaveTest, CommandUnansweredAmidOtherTrafficEndsTheSave) {
+  const std::string old_bytes = MailFileText(Sample());
+  WriteFile(MailFileName, old_bytes);
+  babble_after = "\x01OR1";
+  int result = -1;
+  EXPECT_NO_THROW(result = MailSave(&notice));
+  ASSERT_TRUE(babbling) << "the listing was read and a message asked for";
+  const uint32_t took = PcMillis() - babble_from_ms;
+  EXPECT_EQ(result, MailSilent);
+  EXPECT_GE(took, MailExitSilenceMs);
+  EXPECT_LE(took, MailExitSilenceMs + 200);
+  EXPECT_EQ(notice.text, "The PK-232 Did Not Answer: PKMAIL.SAV Not Changed");
+  EXPECT_EQ(FileBytes(MailFileName), old_bytes);
+  EXPECT_FALSE(fs::exists("PKMAIL.BAK"));
+  EXPECT_FALSE(MailboxOpen);
 }
 
 TEST_F(MailSaveTest, NoFileNoRestore) {
