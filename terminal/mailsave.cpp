@@ -154,9 +154,10 @@ void TakeText(std::string* text) {
 
 // A mailbox command by the link's exchange, at exit its bounded one (ExitTransmissions tries of
 // 750 ms, other frames or not); frames that arrive meanwhile are held by the link as always. The
-// mailbox's own refusals are told by the caller's one box, not by the exchange's. The reply's
+// mailbox's own refusals are told by the caller's one box, not by the exchange's, when quiet
+// (closing the mailbox and asking for MYCALL keep the exchange's box but at exit). The reply's
 // error code, or AskSilent.
-int Ask(Asking* asking, const char* body) {
+int Ask(Asking* asking, const char* body, bool quiet = true) {
   if (asking->silent || Overdue(asking)) return AskSilent;
   uint8_t frame[FrameDataSize + 3];
   const size_t length = std::min(std::strlen(body), static_cast<size_t>(FrameDataSize));
@@ -164,10 +165,10 @@ int Ask(Asking* asking, const char* body) {
   frame[1] = 'O';
   std::memcpy(frame + 2, body, length);
   frame[2 + length] = ETB;
-  QuietErrors = true;
+  if (quiet) QuietErrors = true;
   const int error =
       asking->bounded ? SendCommandBounded(frame, ExitTransmissions) : SendCommand(frame);
-  QuietErrors = false;
+  if (quiet) QuietErrors = false;
   if (error == NoReply) {
     asking->silent = true;
     return AskSilent;
@@ -240,7 +241,7 @@ bool OpenMailbox(Asking* asking, int* result) {
 
 void CloseMailbox(Asking* asking) {
   MailboxOpen = false;
-  Ask(asking, "B1");
+  Ask(asking, "B1", asking->bounded);
 }
 
 // Every message of the open mailbox: MailOk, MailRefused (a listing or reading refused) or
@@ -273,7 +274,7 @@ int ReadAll(Asking* asking, std::vector<MailMessage>* messages) {
 
 // The controller's MYCALL, asked for; empty when it does not say.
 std::string QueryMycall(Asking* asking) {
-  const int error = Ask(asking, "ML");
+  const int error = Ask(asking, "ML", asking->bounded);
   if (error != 0 || !Begins("ML")) return "";
   std::string call;
   TakeText(&call);
