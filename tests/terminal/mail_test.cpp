@@ -152,7 +152,7 @@ TEST_F(MailTest, ListingIsCollectedFrameAfterFrameAndChannelTextComesAfterIt) {
 // before channel text that came during the listing.
 TEST_F(MailTest, ChannelTextAroundAListingKeepsTheOrderItCameIn) {
   replies["L1"] = "Msg# one\r";
-  on_command = [this](const SentFrame& frame) {
+  on_command = [](const SentFrame& frame) {
     if (frame.body.substr(0, 2) == "L1") SendFrame(0x30, "before\r\n");
   };
   for_polls.push_back(SentFrame{0x30, "during\r\n"});
